@@ -12,14 +12,11 @@ find_package(pugixml REQUIRED)
 find_package(CURL REQUIRED)
 find_package(OpenSSL REQUIRED COMPONENTS Crypto)
 find_package(SQLite3 REQUIRED)
-find_package(httplib CONFIG QUIET)
-if(NOT TARGET httplib::httplib)
-  # Debian's cpp-httplib ships the header only; wrap it in a target of the same name.
-  find_path(HTTPLIB_INCLUDE_DIR httplib.h REQUIRED)
-  add_library(httplib::httplib INTERFACE IMPORTED)
-  target_include_directories(httplib::httplib INTERFACE ${HTTPLIB_INCLUDE_DIR})
-  target_link_libraries(httplib::httplib INTERFACE Threads::Threads)
-endif()
+# Debian ships cpp-httplib compiled: the header needs its library and the feature macros it was built
+# with, which its pkg-config file carries.
+pkg_check_modules(CPP_HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+add_library(httplib::httplib INTERFACE IMPORTED)
+target_link_libraries(httplib::httplib INTERFACE PkgConfig::CPP_HTTPLIB Threads::Threads)
 
 if(FK_BUILD_TESTS)
   find_package(GTest REQUIRED)
