@@ -48,7 +48,7 @@ function(fk_bench name)
 endfunction()
 
 # Build settings header (fk_build_settings.h) shared by every component.
-set(FK_CHANNEL "desktop" CACHE STRING "Distribution channel")
+set(FK_CHANNEL "Steam" CACHE STRING "Distribution channel (an enChannelId member name)")
 set(FK_SERVER_BASE_URL "http://127.0.0.1:18080/" CACHE STRING "Game server base address")
 set(FK_TIME_SERVICE_URL "http://127.0.0.1:18080/timeservice/now.xml" CACHE STRING "Public time service address")
 set(FK_CRYPT_KEY "Fr0stKn1ghtW1nd!" CACHE STRING "Scrambling key (16 ASCII characters)")
