@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include "server/BannedWords.h"
+#include "server/RateLimiter.h"
+
+namespace {
+
+TEST(BannedWordsTable, ReadsEveryNonEmptyFieldThenTheFixedTail) {
+    const BannedWords words = BannedWords::FromTableText("坏人,傻瓜\r\nadmin,,管理员\r\n\r\nGM");
+    EXPECT_EQ(words.Words(), (std::vector<std::string>{"坏人", "傻瓜", "admin", "管理员", "GM", ",", "\r\n", " ", "&", "="}));
+    // A table that lists "&" and "=" itself keeps its own order.
+    EXPECT_EQ(BannedWords::FromTableText("=,&").Words(), (std::vector<std::string>{"=", "&", ",", "\r\n", " "}));
+    EXPECT_EQ(BannedWords::FromTableText("").Words(), (std::vector<std::string>{",", "\r\n", " ", "&", "="}));
+    EXPECT_EQ(BannedWords().Words(), (std::vector<std::string>{"&", "="}));
+}
+
+TEST(BannedWordsTable, AWordMatchesWhenAllItsCharactersOccurAnywhere) {
+    const BannedWords words = BannedWords::FromTableText("坏人,GM");
+    struct Case {
+        const char* text;
+        const char* found;
+    };
+    for (const Case c : {Case{"坏人", "坏人"}, Case{"人很坏", "坏人"}, Case{"坏", ""}, Case{"MxG", "GM"},
+                         Case{"gm", ""}, Case{"a\rb", ""}, Case{"a\r\nb", "\r\n"}, Case{"a\nb\r", "\r\n"},
+                         Case{"a b", " "}, Case{"好人", ""}, Case{"", ""}, Case{"x=y", "="}})
+        EXPECT_EQ(words.FindIn(c.text), c.found) << c.text;
+}
+
+TEST(BannedWordsTable, CharactersAreCodePoints) {
+    EXPECT_EQ(Utf8Characters("a白\xF0\x9F\x98\x80"), (std::vector<char32_t>{U'a', U'白', U'\U0001F600'}));
+    EXPECT_EQ(Utf8Characters("\xFF" "a\xE7\x99"), (std::vector<char32_t>{U'\uFFFD', U'a', U'\uFFFD'}));
+}
+
+TEST(TokenBucket, BurstThenSteadyRatePerAddress) {
+    RateLimiter limiter(2.0, 3.0);
+    const auto t0 = RateLimiter::Clock::time_point{} + std::chrono::hours(1);
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(limiter.Allow("a", t0)) << i;
+    EXPECT_FALSE(limiter.Allow("a", t0));
+    EXPECT_TRUE(limiter.Allow("b", t0));  // another address has its own bucket
+    EXPECT_FALSE(limiter.Allow("a", t0 + std::chrono::milliseconds(400)));
+    EXPECT_TRUE(limiter.Allow("a", t0 + std::chrono::milliseconds(500)));
+    EXPECT_FALSE(limiter.Allow("a", t0 + std::chrono::milliseconds(500)));
+    // Never more than the burst, however long the pause.
+    const auto later = t0 + std::chrono::hours(5);
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(limiter.Allow("a", later)) << i;
+    EXPECT_FALSE(limiter.Allow("a", later));
+}
+
+TEST(TokenBucket, KeepsABoundedNumberOfAddresses) {
+    RateLimiter limiter(1.0, 2.0, 3);
+    const auto t0 = RateLimiter::Clock::time_point{} + std::chrono::hours(1);
+    EXPECT_TRUE(limiter.Allow("a", t0));
+    EXPECT_TRUE(limiter.Allow("a", t0));
+    EXPECT_FALSE(limiter.Allow("a", t0));
+    for (const char* other : {"b", "c", "d", "e"}) EXPECT_TRUE(limiter.Allow(other, t0 + std::chrono::seconds(0)));
+    EXPECT_LE(limiter.TrackedAddresses(), 3u);
+}
+
+}  // namespace
+
+#include "ServerTestSupport.h"
+#include "server/PlayerStore.h"
+
+namespace {
+
+TEST(SqliteStore, KeepsSummariesNicknamesAndPlacesAcrossReopening) {
+    TempFolder folder;
+    const auto file = folder.path() / "players.db";
+    {
+        auto store = OpenSqlitePlayerStore(file);
+        store->SavePlayer({"A", "甲", 10, 5, 3, 100, "2026-01-01T00:00:00"}, false);
+        store->SavePlayer({"B", "乙", 20, 5, 1, 0, ""}, false);
+        store->SavePlayer({"A", "改名被拒", 30, 5, 3, 150, "2026-01-01T00:00:00"}, true);
+        store->SetNickname("C", "丙");
+        const auto a = store->FindPlayer("A");
+        ASSERT_TRUE(a);
+        EXPECT_EQ(a->nickname, "甲");
+        EXPECT_EQ(a->sumZhanLi, 30);
+        EXPECT_EQ(a->gold, 150);
+        EXPECT_FALSE(store->FindPlayer("Z"));
+    }
+    auto store = OpenSqlitePlayerStore(file);
+    const auto c = store->FindPlayer("C");
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->nickname, "丙");
+    EXPECT_EQ(c->sumZhanLi, 0);
+    const RankingDataResponse ranking = store->GetRanking("B", 2);
+    ASSERT_EQ(ranking.rankingDataItems.size(), 2u);
+    EXPECT_EQ(ranking.rankingDataItems[0], RankingDataItem("甲", 30, 5));
+    EXPECT_EQ(ranking.selfRank, 2);
+    EXPECT_EQ(ranking.selfPassLevelRank, 2);
+    ASSERT_EQ(ranking.passLevelRankingDataItems.size(), 2u);
+    EXPECT_EQ(ranking.passLevelRankingDataItems[0], PassLevelRankingDataItem("甲", 3));
+    EXPECT_EQ(ranking.passLevelRankingDataItems[1], PassLevelRankingDataItem("乙", 1));
+    EXPECT_EQ(store->GetRanking("C", 100).selfRank, 3);
+}
+
+}  // namespace
