@@ -1,0 +1,354 @@
+#include "engine/Renderer.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+
+namespace engine {
+
+namespace detail {
+std::unordered_set<std::uint64_t>& LiveRenderers();
+}
+
+namespace {
+std::uint64_t g_nextSerial = 0;
+constexpr float kPi = 3.14159265358979323846f;
+
+SDL_Color ToSdl(Color c) { return {Color::ToByte(c.r), Color::ToByte(c.g), Color::ToByte(c.b), Color::ToByte(c.a)}; }
+
+SDL_Vertex Vert(Vec2 p, SDL_Color c, Vec2 uv = {}) {
+    SDL_Vertex v;
+    v.position = {p.x, p.y};
+    v.color = c;
+    v.tex_coord = {uv.x, uv.y};
+    return v;
+}
+
+int SegmentsFor(float screenRadius) {
+    int n = static_cast<int>(screenRadius * 0.6f);
+    return std::clamp(n, 12, 96);
+}
+
+float ScreenRadius(const Affine2D& xf, Vec2 radii) {
+    float sx = std::sqrt(xf.a * xf.a + xf.b * xf.b);
+    float sy = std::sqrt(xf.c * xf.c + xf.d * xf.d);
+    return std::max(radii.x * sx, radii.y * sy);
+}
+}  // namespace
+
+Renderer::Renderer(SDL_Renderer* renderer) : renderer_(renderer), serial_(++g_nextSerial) {
+    detail::LiveRenderers().insert(serial_);
+    if (renderer_) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    opaqueMode_ = false;
+}
+
+Renderer::~Renderer() { detail::LiveRenderers().erase(serial_); }
+
+Vec2 Renderer::OutputSize() const {
+    int w = 0, h = 0;
+    if (renderer_) SDL_GetRendererOutputSize(renderer_, &w, &h);
+    return {static_cast<float>(w), static_cast<float>(h)};
+}
+
+void Renderer::Clear(Color c) {
+    if (!renderer_) return;
+    SDL_Color s = ToSdl(c);
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_SetRenderDrawColor(renderer_, s.r, s.g, s.b, s.a);
+    SDL_RenderClear(renderer_);
+    SetOpaque(false);
+    clips_.clear();
+}
+
+void Renderer::SetOverwrite(bool on) {
+    overwrite_ = on;
+    opaqueMode_ = !on;  // force the next SetOpaque to apply
+    SetOpaque(on);
+}
+
+void Renderer::SetOpaque(bool opaque) {
+    if (overwrite_) opaque = true;
+    if (opaque == opaqueMode_) return;
+    opaqueMode_ = opaque;
+    // Opaque colours need no blending, which the software renderer does far faster.
+    SDL_SetRenderDrawBlendMode(renderer_, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+}
+
+void Renderer::Submit(const SDL_Vertex* verts, int count, const int* indices, int indexCount, const Texture* tex) {
+    if (!renderer_ || count <= 0 || ClipEmpty()) return;
+    SDL_Texture* t = nullptr;
+    if (tex) {
+        t = tex->Get(renderer_, serial_);
+        if (!t) return;
+    } else {
+        bool opaque = true;
+        for (int i = 0; i < count && opaque; ++i) opaque = verts[i].color.a == 255;
+        SetOpaque(opaque);
+    }
+    SDL_RenderGeometry(renderer_, t, verts, count, indices, indexCount);
+    ++drawCalls_;
+}
+
+namespace {
+bool AxisAligned(const Affine2D& xf) { return xf.b == 0.0f && xf.c == 0.0f; }
+
+// Screen rect of a local rect under an axis-aligned transform. Edges are rounded to whole pixels one by one,
+// so rectangles that share an edge neither overlap nor leave a gap.
+SDL_FRect ScreenRectOf(const Affine2D& xf, const Rect& r) {
+    Vec2 p0 = xf.Apply(r.Min()), p1 = xf.Apply(r.Max());
+    float x0 = std::round(std::min(p0.x, p1.x)), x1 = std::round(std::max(p0.x, p1.x));
+    float y0 = std::round(std::min(p0.y, p1.y)), y1 = std::round(std::max(p0.y, p1.y));
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+}  // namespace
+
+void Renderer::FillRect(const Affine2D& xf, const Rect& r, Color c) {
+    if (c.a <= 0.0f) return;
+    SDL_Color s = ToSdl(c);
+    if (AxisAligned(xf)) {
+        // Fast path: the software renderer fills rectangles far faster than triangles.
+        if (!renderer_ || ClipEmpty()) return;
+        SDL_FRect fr = ScreenRectOf(xf, r);
+        if (fr.w <= 0 || fr.h <= 0) return;
+        SetOpaque(s.a == 255);
+        SDL_SetRenderDrawColor(renderer_, s.r, s.g, s.b, s.a);
+        SDL_RenderFillRectF(renderer_, &fr);
+        ++drawCalls_;
+        return;
+    }
+    SDL_Vertex v[4] = {Vert(xf.Apply(r.Min()), s), Vert(xf.Apply({r.x + r.w, r.y}), s),
+                       Vert(xf.Apply(r.Max()), s), Vert(xf.Apply({r.x, r.y + r.h}), s)};
+    static const int idx[6] = {0, 1, 2, 0, 2, 3};
+    Submit(v, 4, idx, 6, nullptr);
+}
+
+void Renderer::FillGradientRect(const Affine2D& xf, const Rect& r, Color top, Color bottom) {
+    SDL_Color t = ToSdl(top), b = ToSdl(bottom);
+    SDL_Vertex v[4] = {Vert(xf.Apply(r.Min()), b), Vert(xf.Apply({r.x + r.w, r.y}), b),
+                       Vert(xf.Apply(r.Max()), t), Vert(xf.Apply({r.x, r.y + r.h}), t)};
+    static const int idx[6] = {0, 1, 2, 0, 2, 3};
+    Submit(v, 4, idx, 6, nullptr);
+}
+
+void Renderer::DrawLine(const Affine2D& xf, Vec2 a, Vec2 b, Color c, float thickness) {
+    if (c.a <= 0.0f) return;
+    Vec2 pa = xf.Apply(a), pb = xf.Apply(b);
+    Vec2 d = pb - pa;
+    float len = d.Length();
+    if (len < 1e-4f) return;
+    Vec2 n = Vec2{-d.y, d.x} * (0.5f * std::max(thickness, 0.5f) / len);
+    SDL_Color s = ToSdl(c);
+    SDL_Vertex v[4] = {Vert(pa + n, s), Vert(pb + n, s), Vert(pb - n, s), Vert(pa - n, s)};
+    static const int idx[6] = {0, 1, 2, 0, 2, 3};
+    Submit(v, 4, idx, 6, nullptr);
+}
+
+void Renderer::DrawRect(const Affine2D& xf, const Rect& r, Color c, float thickness) {
+    Vec2 p[4] = {r.Min(), {r.x + r.w, r.y}, r.Max(), {r.x, r.y + r.h}};
+    for (int i = 0; i < 4; ++i) DrawLine(xf, p[i], p[(i + 1) % 4], c, thickness);
+}
+
+void Renderer::FillTriangle(const Affine2D& xf, Vec2 a, Vec2 b, Vec2 c, Color col) {
+    if (col.a <= 0.0f) return;
+    SDL_Color s = ToSdl(col);
+    SDL_Vertex v[3] = {Vert(xf.Apply(a), s), Vert(xf.Apply(b), s), Vert(xf.Apply(c), s)};
+    Submit(v, 3, nullptr, 0, nullptr);
+}
+
+void Renderer::FillPolygon(const Affine2D& xf, std::span<const Vec2> points, Color c) {
+    if (points.size() < 3 || c.a <= 0.0f) return;
+    SDL_Color s = ToSdl(c);
+    scratch_.clear();
+    scratchIdx_.clear();
+    for (auto& p : points) scratch_.push_back(Vert(xf.Apply(p), s));
+    for (int i = 1; i + 1 < static_cast<int>(points.size()); ++i) {
+        scratchIdx_.push_back(0);
+        scratchIdx_.push_back(i);
+        scratchIdx_.push_back(i + 1);
+    }
+    Submit(scratch_.data(), static_cast<int>(scratch_.size()), scratchIdx_.data(),
+           static_cast<int>(scratchIdx_.size()), nullptr);
+}
+
+void Renderer::FillPolygon(const Affine2D& xf, std::span<const Vec2> points, std::span<const Color> colors) {
+    if (points.size() < 3 || colors.size() != points.size()) return;
+    scratch_.clear();
+    scratchIdx_.clear();
+    for (std::size_t i = 0; i < points.size(); ++i) scratch_.push_back(Vert(xf.Apply(points[i]), ToSdl(colors[i])));
+    for (int i = 1; i + 1 < static_cast<int>(points.size()); ++i) {
+        scratchIdx_.push_back(0);
+        scratchIdx_.push_back(i);
+        scratchIdx_.push_back(i + 1);
+    }
+    Submit(scratch_.data(), static_cast<int>(scratch_.size()), scratchIdx_.data(),
+           static_cast<int>(scratchIdx_.size()), nullptr);
+}
+
+void Renderer::FillRoundedGradientRect(const Affine2D& xf, const Rect& r, float radius, Color top, Color bottom) {
+    radius = std::clamp(radius, 0.0f, std::min(r.w, r.h) * 0.5f);
+    int per = std::clamp(SegmentsFor(ScreenRadius(xf, {radius, radius})) / 4, 3, 24);
+    std::vector<Vec2>& pts = scratchPts_;
+    pts.clear();
+    Vec2 centers[4] = {{r.x + r.w - radius, r.y + radius},
+                       {r.x + r.w - radius, r.y + r.h - radius},
+                       {r.x + radius, r.y + r.h - radius},
+                       {r.x + radius, r.y + radius}};
+    float start[4] = {-0.5f * kPi, 0.0f, 0.5f * kPi, kPi};
+    for (int k = 0; k < 4; ++k) {
+        for (int i = 0; i <= per; ++i) {
+            float ang = start[k] + 0.5f * kPi * static_cast<float>(i) / static_cast<float>(per);
+            pts.push_back({centers[k].x + std::cos(ang) * radius, centers[k].y + std::sin(ang) * radius});
+        }
+    }
+    static thread_local std::vector<Color> cols;
+    cols.clear();
+    for (auto& p : pts) {
+        float t = r.h > 0 ? std::clamp((p.y - r.y) / r.h, 0.0f, 1.0f) : 0.0f;
+        cols.push_back({Lerp(bottom.r, top.r, t), Lerp(bottom.g, top.g, t), Lerp(bottom.b, top.b, t),
+                        Lerp(bottom.a, top.a, t)});
+    }
+    FillPolygon(xf, std::span<const Vec2>(pts), std::span<const Color>(cols));
+}
+
+void Renderer::FillCircle(const Affine2D& xf, Vec2 center, float radius, Color c) {
+    FillEllipse(xf, center, {radius, radius}, c);
+}
+
+void Renderer::FillEllipse(const Affine2D& xf, Vec2 center, Vec2 radii, Color c) {
+    if (c.a <= 0.0f || radii.x <= 0 || radii.y <= 0) return;
+    int n = SegmentsFor(ScreenRadius(xf, radii));
+    scratchPts_.clear();
+    for (int i = 0; i < n; ++i) {
+        float ang = 2.0f * kPi * static_cast<float>(i) / static_cast<float>(n);
+        scratchPts_.push_back({center.x + std::cos(ang) * radii.x, center.y + std::sin(ang) * radii.y});
+    }
+    FillPolygon(xf, scratchPts_, c);
+}
+
+void Renderer::DrawEllipse(const Affine2D& xf, Vec2 center, Vec2 radii, Color c, float thickness) {
+    if (c.a <= 0.0f) return;
+    int n = SegmentsFor(ScreenRadius(xf, radii));
+    Vec2 prev{center.x + radii.x, center.y};
+    for (int i = 1; i <= n; ++i) {
+        float ang = 2.0f * kPi * static_cast<float>(i) / static_cast<float>(n);
+        Vec2 p{center.x + std::cos(ang) * radii.x, center.y + std::sin(ang) * radii.y};
+        DrawLine(xf, prev, p, c, thickness);
+        prev = p;
+    }
+}
+
+void Renderer::FillRoundedRect(const Affine2D& xf, const Rect& r, float radius, Color c) {
+    radius = std::clamp(radius, 0.0f, std::min(r.w, r.h) * 0.5f);
+    if (radius <= 0.5f) {
+        FillRect(xf, r, c);
+        return;
+    }
+    int per = std::clamp(SegmentsFor(ScreenRadius(xf, {radius, radius})) / 4, 3, 24);
+    std::vector<Vec2>& pts = scratchPts_;
+    pts.clear();
+    Vec2 centers[4] = {{r.x + r.w - radius, r.y + radius},
+                       {r.x + r.w - radius, r.y + r.h - radius},
+                       {r.x + radius, r.y + r.h - radius},
+                       {r.x + radius, r.y + radius}};
+    float start[4] = {-0.5f * kPi, 0.0f, 0.5f * kPi, kPi};
+    for (int k = 0; k < 4; ++k) {
+        for (int i = 0; i <= per; ++i) {
+            float ang = start[k] + 0.5f * kPi * static_cast<float>(i) / static_cast<float>(per);
+            pts.push_back({centers[k].x + std::cos(ang) * radius, centers[k].y + std::sin(ang) * radius});
+        }
+    }
+    FillPolygon(xf, pts, c);
+}
+
+void Renderer::DrawTexture(const Affine2D& xf, const Texture& tex, const Rect& dst, Color tint) {
+    DrawTexture(xf, tex, dst, Rect{0, 0, static_cast<float>(tex.Width()), static_cast<float>(tex.Height())}, tint);
+}
+
+void Renderer::DrawTexture(const Affine2D& xf, const Texture& tex, const Rect& dst, const Rect& src, Color tint) {
+    if (tex.Empty() || tint.a <= 0.0f) return;
+    SDL_Color s = ToSdl(tint);
+    if (AxisAligned(xf) && renderer_) {
+        // Fast path: a plain (possibly mirrored) blit.
+        if (ClipEmpty()) return;
+        SDL_Texture* t = tex.Get(renderer_, serial_);
+        if (!t) return;
+        SDL_FRect fr = ScreenRectOf(xf, dst);
+        if (fr.w <= 0 || fr.h <= 0) return;
+        int flip = SDL_FLIP_NONE;
+        if ((xf.a < 0) != (dst.w < 0)) flip |= SDL_FLIP_HORIZONTAL;
+        if ((xf.d > 0) != (dst.h < 0)) flip |= SDL_FLIP_VERTICAL;  // y up in local space, y down on screen
+        SDL_Rect sr{static_cast<int>(std::lround(src.x)), static_cast<int>(std::lround(src.y)),
+                    static_cast<int>(std::lround(src.w)), static_cast<int>(std::lround(src.h))};
+        if (sr.w <= 0 || sr.h <= 0) return;
+        SDL_SetTextureColorMod(t, s.r, s.g, s.b);
+        SDL_SetTextureAlphaMod(t, s.a);
+        if (flip == SDL_FLIP_NONE) SDL_RenderCopyF(renderer_, t, &sr, &fr);
+        else SDL_RenderCopyExF(renderer_, t, &sr, &fr, 0.0, nullptr, static_cast<SDL_RendererFlip>(flip));
+        SDL_SetTextureColorMod(t, 255, 255, 255);
+        SDL_SetTextureAlphaMod(t, 255);
+        ++drawCalls_;
+        return;
+    }
+    float tw = static_cast<float>(tex.Width()), th = static_cast<float>(tex.Height());
+    float u0 = src.x / tw, u1 = (src.x + src.w) / tw;
+    float v0 = src.y / th, v1 = (src.y + src.h) / th;  // v0 = top of the picture
+    SDL_Vertex v[4] = {Vert(xf.Apply(dst.Min()), s, {u0, v1}), Vert(xf.Apply({dst.x + dst.w, dst.y}), s, {u1, v1}),
+                       Vert(xf.Apply(dst.Max()), s, {u1, v0}), Vert(xf.Apply({dst.x, dst.y + dst.h}), s, {u0, v0})};
+    static const int idx[6] = {0, 1, 2, 0, 2, 3};
+    Submit(v, 4, idx, 6, &tex);
+}
+
+void Renderer::DrawTexturedTriangles(const Affine2D& xf, const Texture& tex, std::span<const TexVertex> verts,
+                                     std::span<const int> indices, Color tint) {
+    if (tex.Empty() || verts.empty() || tint.a <= 0.0f) return;
+    SDL_Color s = ToSdl(tint);
+    scratch_.clear();
+    for (auto& tv : verts) scratch_.push_back(Vert(xf.Apply(tv.pos), s, tv.uv));
+    Submit(scratch_.data(), static_cast<int>(scratch_.size()), indices.empty() ? nullptr : indices.data(),
+           static_cast<int>(indices.size()), &tex);
+}
+
+void Renderer::PushClip(const Rect& screenRect) {
+    Rect r = screenRect;
+    if (!clips_.empty()) r = Rect::Intersect(clips_.back(), r);
+    clips_.push_back(r);
+    ApplyClip();
+}
+
+void Renderer::PopClip() {
+    if (!clips_.empty()) clips_.pop_back();
+    ApplyClip();
+}
+
+bool Renderer::ClipEmpty() const { return !clips_.empty() && clips_.back().Empty(); }
+
+void Renderer::ApplyClip() {
+    if (!renderer_) return;
+    if (clips_.empty()) {
+        SDL_RenderSetClipRect(renderer_, nullptr);
+        return;
+    }
+    const Rect& r = clips_.back();
+    if (r.Empty()) return;  // nothing is drawn while the clip is empty (see Submit)
+    int x0 = static_cast<int>(std::floor(r.x)), y0 = static_cast<int>(std::floor(r.y));
+    int x1 = static_cast<int>(std::ceil(r.x + r.w)), y1 = static_cast<int>(std::ceil(r.y + r.h));
+    SDL_Rect sr{x0, y0, std::max(1, x1 - x0), std::max(1, y1 - y0)};
+    SDL_RenderSetClipRect(renderer_, &sr);
+}
+
+SDL_Surface* Renderer::ReadPixels() const {
+    if (!renderer_) return nullptr;
+    Vec2 size = OutputSize();
+    int w = static_cast<int>(size.x), h = static_cast<int>(size.y);
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!s) return nullptr;
+    if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, s->pixels, s->pitch) != 0) {
+        SDL_FreeSurface(s);
+        return nullptr;
+    }
+    return s;
+}
+
+}  // namespace engine

@@ -1,0 +1,329 @@
+#include "engine/Routine.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+
+#include "engine/Log.h"
+#include "engine/Node.h"
+#include "engine/Time.h"
+
+namespace engine {
+
+namespace detail {
+
+enum class WaitKind { None, NextFrame, EndOfFrame, Seconds, SecondsUnscaled, Until };
+
+struct RoutineTask {
+    RoutineScheduler* scheduler = nullptr;
+    std::uint64_t id = 0;
+    Routine::Handle root{};
+    Routine::Handle current{};
+    WaitKind wait = WaitKind::None;
+    std::uint64_t frame = 0;  // frame in which the wait was registered (or the target frame for EndOfFrame)
+    double until = 0.0;
+    std::function<bool()> pred;
+    Node* hostNode = nullptr;
+    const RoutineHost* host = nullptr;
+    bool finished = false;  // ended by itself or stopped: never resumed again
+    bool running = false;
+};
+
+}  // namespace detail
+
+namespace {
+// Tolerance for comparing accumulated frame times with a wait's end.
+constexpr double kTimeEpsilon = 1e-6;
+bool g_mainAlive = false;
+
+detail::RoutineTask* TaskOf(Routine::Handle h) { return h ? h.promise().task : nullptr; }
+}  // namespace
+
+// ---- Routine ----
+
+Routine& Routine::operator=(Routine&& o) noexcept {
+    if (this != &o) {
+        if (handle_) handle_.destroy();
+        handle_ = o.handle_;
+        o.handle_ = {};
+    }
+    return *this;
+}
+
+Routine::~Routine() {
+    if (handle_) handle_.destroy();
+}
+
+Routine::Handle Routine::await_suspend(Handle parent) noexcept {
+    auto& p = handle_.promise();
+    p.continuation = parent;
+    p.task = parent.promise().task;
+    if (p.task) p.task->current = handle_;
+    return handle_;  // run the child at once
+}
+
+void Routine::await_resume() {
+    if (handle_ && handle_.promise().error) std::rethrow_exception(handle_.promise().error);
+}
+
+std::coroutine_handle<> Routine::promise_type::FinalAwaiter::await_suspend(
+    std::coroutine_handle<promise_type> h) noexcept {
+    auto& p = h.promise();
+    if (p.continuation) {
+        if (p.task) p.task->current = p.continuation;
+        return p.continuation;
+    }
+    if (p.task) {
+        p.task->finished = true;
+        p.task->wait = detail::WaitKind::None;
+        if (p.error) {
+            try {
+                std::rethrow_exception(p.error);
+            } catch (const std::exception& e) {
+                LogError(std::string("routine ended by an exception: ") + e.what());
+            } catch (...) {
+                LogError("routine ended by an unknown exception");
+            }
+        }
+    }
+    return std::noop_coroutine();
+}
+
+// ---- awaiters ----
+
+bool NextFrame::await_suspend(Routine::Handle h) const noexcept {
+    auto* t = TaskOf(h);
+    if (!t) return true;
+    t->current = h;
+    t->wait = detail::WaitKind::NextFrame;
+    t->frame = t->scheduler->frame_;
+    return true;
+}
+
+bool EndOfFrame::await_suspend(Routine::Handle h) const noexcept {
+    auto* t = TaskOf(h);
+    if (!t) return true;
+    t->current = h;
+    t->wait = detail::WaitKind::EndOfFrame;
+    t->frame = t->scheduler->inEndPhase_ ? t->scheduler->frame_ + 1 : t->scheduler->frame_;
+    return true;
+}
+
+bool WaitSeconds::await_suspend(Routine::Handle h) const noexcept {
+    auto* t = TaskOf(h);
+    if (!t) return true;
+    t->current = h;
+    t->wait = detail::WaitKind::Seconds;
+    t->frame = t->scheduler->frame_;
+    t->until = t->scheduler->time_ + static_cast<double>(seconds);
+    return true;
+}
+
+bool WaitSecondsUnscaled::await_suspend(Routine::Handle h) const noexcept {
+    auto* t = TaskOf(h);
+    if (!t) return true;
+    t->current = h;
+    t->wait = detail::WaitKind::SecondsUnscaled;
+    t->frame = t->scheduler->frame_;
+    t->until = t->scheduler->unscaledTime_ + static_cast<double>(seconds);
+    return true;
+}
+
+bool WaitUntil::await_suspend(Routine::Handle h) {
+    auto* t = TaskOf(h);
+    if (!t) return true;
+    t->current = h;
+    t->wait = detail::WaitKind::Until;
+    t->frame = t->scheduler->frame_;
+    t->pred = std::move(pred);
+    return true;
+}
+
+// ---- handle ----
+
+bool RoutineHandle::IsRunning() const {
+    auto t = task_.lock();
+    return t && !t->finished;
+}
+
+void RoutineHandle::Stop() const {
+    auto t = task_.lock();
+    if (t && !t->finished) t->scheduler->MarkStopped(*t);
+}
+
+// ---- scheduler ----
+
+RoutineScheduler::RoutineScheduler() = default;
+
+RoutineScheduler::~RoutineScheduler() {
+    StopAll();
+    if (this == &Main()) g_mainAlive = false;
+}
+
+RoutineScheduler& RoutineScheduler::Main() {
+    static RoutineScheduler scheduler;
+    g_mainAlive = true;
+    return scheduler;
+}
+
+RoutineHandle RoutineScheduler::Start(Routine routine, Node* hostNode, RoutineHost* host) {
+    Routine::Handle h = routine.Release();
+    if (!h) return {};
+    auto task = std::make_shared<detail::RoutineTask>();
+    task->scheduler = this;
+    task->id = ++nextId_;
+    task->root = h;
+    task->current = h;
+    task->hostNode = hostNode;
+    task->host = host;
+    h.promise().task = task.get();
+    if (hostNode) hostNode->hostedRoutines_++;
+    tasks_.push_back(task);
+    RoutineHandle handle(task);
+    Resume(*task);
+    if (iterating_ == 0) Cleanup();
+    return handle;
+}
+
+void RoutineScheduler::Resume(detail::RoutineTask& task) {
+    if (task.finished || !task.current) return;
+    task.wait = detail::WaitKind::None;
+    task.pred = nullptr;
+    task.running = true;
+    ++iterating_;
+    Routine::Handle h = task.current;
+    h.resume();
+    --iterating_;
+    task.running = false;
+    if (task.finished) MarkStopped(task);
+}
+
+void RoutineScheduler::MarkStopped(detail::RoutineTask& task) {
+    task.finished = true;
+    task.wait = detail::WaitKind::None;
+    if (task.hostNode) {
+        task.hostNode->hostedRoutines_--;
+        task.hostNode = nullptr;
+    }
+    task.host = nullptr;
+}
+
+void RoutineScheduler::Stop(const RoutineHandle& handle) { handle.Stop(); }
+
+void RoutineScheduler::StopAllOn(const Node* node) {
+    if (!node) return;
+    for (auto& t : tasks_) {
+        if (!t->finished && t->hostNode == node) MarkStopped(*t);
+    }
+    if (iterating_ == 0) Cleanup();
+}
+
+void RoutineScheduler::StopAllOn(const RoutineHost* host) {
+    if (!host) return;
+    for (auto& t : tasks_) {
+        if (!t->finished && t->host == host) MarkStopped(*t);
+    }
+    if (iterating_ == 0) Cleanup();
+}
+
+void RoutineScheduler::StopAll() {
+    for (auto& t : tasks_) {
+        if (!t->finished) MarkStopped(*t);
+    }
+    if (iterating_ == 0) Cleanup();
+}
+
+void RoutineScheduler::BeginFrame(const FrameTime& frame) {
+    ++frame_;  // own count: stays monotonic when a clock is reset
+    time_ = frame.time;
+    unscaledTime_ = frame.unscaledTime;
+    inEndPhase_ = false;
+}
+
+void RoutineScheduler::SyncClock(const FrameTime& frame) {
+    time_ = frame.time;
+    unscaledTime_ = frame.unscaledTime;
+}
+
+void RoutineScheduler::RunResumePhase() {
+    ++iterating_;
+    std::size_t count = tasks_.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        detail::RoutineTask& t = *tasks_[i];
+        if (t.finished || t.running) continue;
+        bool go = false;
+        switch (t.wait) {
+            case detail::WaitKind::NextFrame: go = frame_ > t.frame; break;
+            case detail::WaitKind::Seconds: go = frame_ > t.frame && time_ + kTimeEpsilon >= t.until; break;
+            case detail::WaitKind::SecondsUnscaled:
+                go = frame_ > t.frame && unscaledTime_ + kTimeEpsilon >= t.until;
+                break;
+            case detail::WaitKind::Until: go = frame_ > t.frame && (!t.pred || t.pred()); break;
+            default: break;
+        }
+        if (go && !t.finished) Resume(t);
+    }
+    --iterating_;
+    if (iterating_ == 0) Cleanup();
+}
+
+void RoutineScheduler::RunEndOfFramePhase() {
+    inEndPhase_ = true;
+    ++iterating_;
+    std::size_t count = tasks_.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        detail::RoutineTask& t = *tasks_[i];
+        if (t.finished || t.running) continue;
+        if (t.wait == detail::WaitKind::EndOfFrame && frame_ >= t.frame) Resume(t);
+    }
+    --iterating_;
+    if (iterating_ == 0) Cleanup();
+}
+
+void RoutineScheduler::Cleanup() {
+    if (std::none_of(tasks_.begin(), tasks_.end(),
+                     [](const auto& t) { return t->finished && !t->running; })) {
+        return;
+    }
+    std::vector<std::shared_ptr<detail::RoutineTask>> dead;
+    std::erase_if(tasks_, [&](const std::shared_ptr<detail::RoutineTask>& t) {
+        if (t->finished && !t->running) {
+            dead.push_back(t);
+            return true;
+        }
+        return false;
+    });
+    // Destroying the frames runs the routines' destructors, which may start or stop other routines.
+    ++iterating_;
+    for (auto& t : dead) {
+        if (t->root) {
+            Routine::Handle root = t->root;
+            t->root = {};
+            t->current = {};
+            root.destroy();
+        }
+    }
+    --iterating_;
+    if (iterating_ == 0 && !dead.empty()) Cleanup();
+}
+
+std::size_t RoutineScheduler::RunningCount() const {
+    return static_cast<std::size_t>(
+        std::count_if(tasks_.begin(), tasks_.end(), [](const auto& t) { return !t->finished; }));
+}
+
+// ---- hosts ----
+
+RoutineHost::~RoutineHost() {
+    if (g_mainAlive) StopAllRoutines();
+}
+
+RoutineHandle RoutineHost::StartRoutine(Routine routine) {
+    return RoutineScheduler::Main().Start(std::move(routine), nullptr, this);
+}
+
+void RoutineHost::StopAllRoutines() { RoutineScheduler::Main().StopAllOn(this); }
+
+RoutineHandle StartRoutine(Routine routine) { return RoutineScheduler::Main().Start(std::move(routine)); }
+
+}  // namespace engine
