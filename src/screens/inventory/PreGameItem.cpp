@@ -1,0 +1,116 @@
+#include "screens/inventory/PreGameItem.h"
+
+#include <string>
+
+#include "data/GameDatas.h"
+#include "engine/Layout.h"
+#include "engine/Log.h"
+#include "engine/Node.h"
+#include "engine/widgets/Button.h"
+#include "engine/widgets/Image.h"
+#include "engine/widgets/Text.h"
+#include "player/PlayerRecords.h"
+#include "shell/PanelAccess.h"
+#include "shell/SelectPanel.h"
+#include "shell/ShellComponents.h"
+#include "shell/SoundController.h"
+
+std::function<void(const std::shared_ptr<PlayerHeroData>&)> PreGameItem::openHeroPreview;
+
+namespace {
+
+engine::Color ToColor(const GameColor& c) { return engine::Color::FromBytes(c.r, c.g, c.b, c.a); }
+
+}  // namespace
+
+PreGameItem* PreGameItem::Create(engine::Node& parent) {
+    RegisterShellComponents();
+    engine::Node* node = engine::LayoutLoader::Instantiate(kLayout, &parent);
+    PreGameItem* cell = node != nullptr ? node->GetComponent<PreGameItem>() : nullptr;
+    if (cell == nullptr || !cell->Bind()) {
+        engine::LogError("物品格子的布局不完整: " + std::string(kLayout));
+        if (node != nullptr) node->DestroyImmediate();
+        return nullptr;
+    }
+    return cell;
+}
+
+void PreGameItem::OnAttach() {
+    // A cell added by code to a finished tree binds at once; one built by a layout waits for its children.
+    if (Owner() != nullptr && Owner()->ChildCount() > 0) Bind();
+}
+
+bool PreGameItem::Bind() {
+    if (bound_) return true;
+    if (Owner() == nullptr) return false;
+    engine::Node& root = GetNode();
+    auto nodeAt = [&root](const char* path) { return root.Find(path); };
+    engine::Node* bk = nodeAt("ItemBkImage");
+    engine::Node* picture = nodeAt("ItemBkImage/ItemImage");
+    engine::Node* name = nodeAt("ItemNameText");
+    engine::Node* count = nodeAt("CountText");
+    auto* button = root.GetComponent<engine::Button>();
+    if (bk == nullptr || picture == nullptr || name == nullptr || count == nullptr || button == nullptr) return false;
+    itemBkImage = bk->GetComponent<engine::Image>();
+    itemImage = picture->GetComponent<engine::Image>();
+    itemNameText = name->GetComponent<engine::Text>();
+    countText = count->GetComponent<engine::Text>();
+    if (itemBkImage == nullptr || itemImage == nullptr || itemNameText == nullptr || countText == nullptr) return false;
+    // OnItemButtonClick plays the click sound itself.
+    button->onClick.AddListener([this] { OnItemButtonClick(); });
+    bound_ = true;
+    return true;
+}
+
+void PreGameItem::SetDatas(int itemId, int itemCount, DoItemClick callback) {
+    SetDatas(std::make_shared<PlayerItemData>(itemId, itemCount), std::move(callback));
+}
+
+void PreGameItem::SetDatas(std::shared_ptr<PlayerItemData> stack, DoItemClick callback) {
+    playerItemData = std::move(stack);
+    doItemClick = std::move(callback);
+    if (!Bind()) return;
+    if (!playerItemData) {
+        itemBkImage->SetPicture({});
+        itemImage->SetPicture({});
+        itemNameText->SetText({});
+        countText->SetText({});
+        return;
+    }
+    const ItemData* item = GameDatas::FindItemData(playerItemData->itemId);
+    if (item == nullptr) {
+        // An id the tables do not know: show what can be shown and say so in the log.
+        engine::LogError("物品格子: 没有这个物品 " + std::to_string(playerItemData->itemId));
+        itemBkImage->SetPicture(kFramePrefix + std::to_string(EnumValue(enItemQuality::N)));
+        itemImage->SetPicture({});
+        itemNameText->SetText({});
+    } else {
+        const int quality = static_cast<int>(EnumValue(item->itemQuality));
+        itemBkImage->SetPicture(kFramePrefix + std::to_string(quality));
+        itemImage->SetPicture(kItemImagePrefix + std::to_string(item->itemId));
+        itemNameText->SetText(item->itemName);
+        if (const GameColor* colour = GameDatas::qualityColors.find(item->itemQuality)) {
+            itemNameText->color = ToColor(*colour);
+        }
+    }
+    countText->SetText("x" + std::to_string(playerItemData->itemCount()));
+}
+
+void PreGameItem::OnItemButtonClick() {
+    SoundController::PlayButtonSound();
+    if (!playerItemData) return;
+    if (doItemClick) {
+        const DoItemClick callback = doItemClick;  // the callback may refill this cell
+        callback(playerItemData);
+        return;
+    }
+    const ItemData* item = GameDatas::FindItemData(playerItemData->itemId);
+    if (item == nullptr) return;
+    if (item->itemType == enItemType::Hero && openHeroPreview) {
+        openHeroPreview(std::make_shared<PlayerHeroData>(item->itemId, -2));
+        return;
+    }
+    if (SelectPanel* select = FindPanel<SelectPanel>()) {
+        select->ShowPanel(item->itemDescription, kConfirmButton, nullptr, true);
+    }
+}
