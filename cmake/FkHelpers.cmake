@@ -4,6 +4,14 @@
 function(fk_target_defaults target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror
     -Wno-missing-field-initializers)
+  # g++ 12 reports false -Wrestrict positives on std::string concatenation at -O3 (GCC bug 105329) and
+  # false -Wmaybe-uninitialized positives inside the standard library under the sanitizers.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${target} PRIVATE -Wno-restrict)
+    if(FK_SANITIZE)
+      target_compile_options(${target} PRIVATE -Wno-maybe-uninitialized)
+    endif()
+  endif()
   target_compile_definitions(${target} PRIVATE FK_ASSETS_DIR="${FK_ASSETS_DIR}")
 endfunction()
 
