@@ -1,0 +1,220 @@
+// frostknight: the game.
+//
+//   frostknight [--config FILE] [--set key=value]... [--server URL] [--data-dir DIR] [--assets DIR]
+//               [--headless --frames N [--screenshot FILE]] [--dump-settings] [--help]
+
+#include <charconv>
+#include <cstdio>
+#include <exception>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "StartUpWiring.h"
+#include "data/CommonFunctions.h"
+#include "engine/App.h"
+#include "engine/Log.h"
+#include "engine/Resources.h"
+#include "net/Envelope.h"
+#include "platform/HttpClient.h"
+#include "platform/InstanceLock.h"
+#include "platform/KeyValueStore.h"
+#include "platform/Log.h"
+#include "platform/Native.h"
+#include "platform/Paths.h"
+#include "platform/Settings.h"
+#include "shell/GameManager.h"
+#include "shell/StartUp.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: frostknight [options]\n"
+    "  --config FILE        settings file (default: $XDG_CONFIG_HOME/frostknight/settings.json)\n"
+    "  --set KEY=VALUE      override one setting (repeatable)\n"
+    "  --server URL         game server base address\n"
+    "  --data-dir DIR       where the saved game and the log live\n"
+    "  --assets DIR         the game's content folder\n"
+    "  --headless           run without a window\n"
+    "  --frames N           with --headless: run N frames, then stop\n"
+    "  --screenshot FILE    with --headless: save a PNG of the last frame\n"
+    "  --dump-settings      print the settings (secrets masked) and stop\n"
+    "  --help               this text\n";
+
+struct Options {
+  bool headless = false;
+  int frames = 1;
+  std::optional<std::string> screenshot;
+  bool dumpSettings = false;
+  bool help = false;
+};
+
+class UsageError : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
+Options ParseOptions(const std::vector<std::string>& args) {
+  Options options;
+  bool framesGiven = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    auto value = [&]() -> std::string {
+      if (i + 1 >= args.size()) throw UsageError("option " + arg + " needs a value");
+      return args[++i];
+    };
+    if (arg == "--headless") {
+      options.headless = true;
+    } else if (arg == "--frames") {
+      const std::string text = value();
+      int frames = 0;
+      const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), frames);
+      if (error != std::errc() || end != text.data() + text.size() || frames < 1) {
+        throw UsageError("--frames needs a positive number, got \"" + text + "\"");
+      }
+      options.frames = frames;
+      framesGiven = true;
+    } else if (arg == "--screenshot") {
+      options.screenshot = value();
+    } else if (arg == "--dump-settings") {
+      options.dumpSettings = true;
+    } else if (arg == "--help" || arg == "-h") {
+      options.help = true;
+    } else {
+      throw UsageError("unknown option \"" + arg + "\"");
+    }
+  }
+  if (!options.headless && (framesGiven || options.screenshot)) {
+    throw UsageError("--frames and --screenshot need --headless");
+  }
+  return options;
+}
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "frostknight: %s\n", message.c_str());
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  platform::Settings settings;
+  Options options;
+  bool movedToLocalServer = false;
+  try {
+    std::vector<std::string> rest;
+    settings = platform::Settings::FromCommandLine(args, &rest);
+    options = ParseOptions(rest);
+    if (options.help) {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    settings.Validate();
+    // A game server on this machine (scripts/play) also stands in for the time service and probes.
+    movedToLocalServer = PointAtLocalServer(settings);
+  } catch (const UsageError& error) {
+    std::fprintf(stderr, "frostknight: %s\n%s", error.what(), kUsage);
+    return 2;
+  } catch (const platform::SettingsError& error) {
+    return Fail(error.what());
+  }
+  // The two keys shared with the game server come from the settings (built-in defaults otherwise).
+  CommonFunctions::CryptKey = settings.CryptKey();
+  if (!ServerCommonDefine::SetMd5Key(settings.MessageKey())) {
+    return Fail(std::string("setting ") + platform::Settings::kMessageKey + " is not a valid key");
+  }
+  if (options.dumpSettings) {
+    std::fputs(settings.Dump().c_str(), stdout);
+    return 0;
+  }
+
+  // Data folder, log file and the saved game.
+  if (!settings.DataDir().empty()) platform::SetDataDir(settings.DataDir());
+  std::filesystem::path dataDir;
+  try {
+    dataDir = platform::EnsureDataDir();
+  } catch (const std::exception& error) {
+    return Fail(error.what());
+  }
+  if (!platform::Log::OpenFile(dataDir / "frostknight.log")) {
+    platform::Log::Error("cannot open the log file in " + dataDir.string());
+  }
+  platform::Log::AddSecret(settings.CryptKey());
+  platform::Log::AddSecret(settings.MessageKey());
+  for (const auto& key : settings.UnknownKeys()) platform::Log::Error("未知的设置项: " + key);
+  engine::SetLogSink([](bool isError, const std::string& line) {
+    if (isError) {
+      platform::Log::Error(line);
+    } else {
+      platform::Log::Info(line);
+    }
+  });
+
+  platform::InstanceLock instanceLock(dataDir / "frostknight.lock");
+  if (!instanceLock.Acquired()) {
+    return Fail("another frostknight is already running with the data folder " + dataDir.string());
+  }
+
+  std::optional<platform::KeyValueStore> store;
+  try {
+    store.emplace(dataDir / "frostknight.db");
+  } catch (const platform::StoreError& error) {
+    // The file is left as it is, so the player's data can still be rescued.
+    return Fail(std::string(error.what()) + " (the file was not changed)");
+  }
+
+  const auto assets = settings.AssetsDir();
+  if (!std::filesystem::is_directory(assets)) return Fail("assets folder " + assets.string() + " not found");
+  engine::Resources::SetRoot(assets.string());
+
+  engine::AppConfig config;
+  config.headless = options.headless;
+  config.title = "霜原白骑士";
+  config.width = static_cast<int>(settings.GetInt(platform::Settings::kWindowWidth, 1280));
+  config.height = static_cast<int>(settings.GetInt(platform::Settings::kWindowHeight, 720));
+  config.referenceResolution = {GameManager::kReferenceWidth, GameManager::kReferenceHeight};
+  platform::HttpClient http;
+  engine::App app(config);
+  if (!app.Ok()) return Fail("cannot start the display: " + app.Error());
+
+  GameServices services{&settings, &*store, &http};
+  platform::Log::Info("霜原白骑士 " + settings.AppVersion() + " (" + settings.Channel() + ") 启动");
+  if (movedToLocalServer) platform::Log::Info("本机游戏服务器: 时间服务与网络探测改用 " + settings.ServerBaseUrl());
+  // The game manager, the common panels and the platform bridge; the sequence starts on the first frame.
+  GameManager* manager = BuildStartUpScene(app.Root(), app.GetCanvas(), services);
+
+  int exitCode = 0;
+  int frames = 0;
+  try {
+    while (!app.QuitRequested()) {
+      if (options.headless && frames >= options.frames) break;
+      app.RunFrame();
+      ++frames;
+      if (platform::QuitRequested()) app.Quit();
+      if (!manager->StartUpError().empty()) break;
+    }
+  } catch (const platform::StoreError& error) {
+    // The disk refused a save: stop rather than play on with changes that are not kept.
+    platform::Log::Error(error.what());
+    engine::SetLogSink(nullptr);
+    return Fail(std::string("saving failed, the game stops: ") + error.what());
+  }
+
+  if (!manager->StartUpError().empty()) {
+    // Nothing was written over the player's data; the log says what is damaged.
+    Fail(manager->StartUpError() + " (see " + (dataDir / "frostknight.log").string() + ")");
+    exitCode = 3;
+  }
+  if (options.screenshot && !app.SaveScreenshot(*options.screenshot)) {
+    exitCode = Fail("cannot save the screenshot " + *options.screenshot);
+  }
+  try {
+    store->Save();  // anything still pending on a normal quit
+  } catch (const platform::StoreError& error) {
+    exitCode = Fail(error.what());
+  }
+  engine::SetLogSink(nullptr);
+  platform::Log::CloseFile();
+  return exitCode;
+}

@@ -1,0 +1,137 @@
+// The frostknight program end to end: headless runs, and the errors it must stop on.
+#ifdef FK_GAME_BINARY
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+std::string ReadBytes(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteBytes(const std::filesystem::path& file, const std::string& bytes) {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+class ProgramTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    std::string pattern = (std::filesystem::temp_directory_path() / "fk-program-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir = pattern;
+  }
+  void TearDown() override {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+
+  // Runs the game with these arguments; returns its exit code, its stderr in `errors`.
+  int Run(std::vector<std::string> args) {
+    args.insert(args.begin(), FK_GAME_BINARY);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    // A clean environment: headless SDL, config and data below the temp folder.
+    std::vector<std::string> env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
+                                    "HOME=" + dir.string(), "XDG_CONFIG_HOME=" + (dir / "config").string(),
+                                    "XDG_DATA_HOME=" + (dir / "share").string()};
+    if (const char* path = std::getenv("PATH")) env.push_back(std::string("PATH=") + path);
+    for (const char* keep : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
+      if (const char* value = std::getenv(keep)) env.push_back(std::string(keep) + "=" + value);
+    }
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    const auto errFile = dir / "stderr.txt";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    errors = ReadBytes(errFile);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
+  std::filesystem::path dir;
+  std::string errors;
+};
+
+TEST_F(ProgramTest, HeadlessRunSavesAScreenshotAndLogs) {
+  const auto data = dir / "data";
+  const auto shot = dir / "shot.png";
+  ASSERT_EQ(Run({"--data-dir", data.string(), "--headless", "--frames", "3", "--screenshot", shot.string()}), 0)
+      << errors;
+  EXPECT_EQ(ReadBytes(shot).substr(1, 3), "PNG");
+  EXPECT_NE(ReadBytes(data / "frostknight.log").find("霜原白骑士"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::exists(data / "frostknight.db"));
+}
+
+TEST_F(ProgramTest, DefaultDataFolderFollowsXdg) {
+  ASSERT_EQ(Run({"--headless"}), 0) << errors;
+  EXPECT_TRUE(std::filesystem::exists(dir / "share" / "frostknight" / "frostknight.db"));
+}
+
+TEST_F(ProgramTest, DamagedStoreStopsTheGameAndStaysUntouched) {
+  const auto data = dir / "data";
+  std::filesystem::create_directories(data);
+  const std::string garbage(4096, '\x5a');
+  WriteBytes(data / "frostknight.db", garbage);
+  EXPECT_EQ(Run({"--data-dir", data.string(), "--headless"}), 1);
+  EXPECT_NE(errors.find((data / "frostknight.db").string()), std::string::npos) << errors;
+  EXPECT_EQ(ReadBytes(data / "frostknight.db"), garbage);
+}
+
+TEST_F(ProgramTest, DamagedDataTablesStopStartUp) {
+  const auto assets = dir / "assets" / "GameDatas";
+  std::filesystem::create_directories(assets);
+  WriteBytes(assets / "GameItemDatas", "not,a,valid,row\r\n");
+  const auto data = dir / "data";
+  EXPECT_EQ(Run({"--data-dir", data.string(), "--assets", (dir / "assets").string(), "--headless", "--frames", "3"}),
+            3);
+  EXPECT_NE(errors.find("数据表加载失败"), std::string::npos) << errors;
+}
+
+TEST_F(ProgramTest, BadCommandLinesAndSettingsAreRefused) {
+  const auto bad = dir / "bad.json";
+  WriteBytes(bad, "{\"server\": ");
+  const struct {
+    std::vector<std::string> args;
+    int code;
+    const char* message;
+  } cases[] = {
+      {{"--config", bad.string()}, 1, "bad.json"},
+      {{"--frames", "3"}, 2, "--headless"},
+      {{"--headless", "--frames", "0"}, 2, "--frames"},
+      {{"--bogus"}, 2, "--bogus"},
+      {{"--set", "message.key=short", "--headless"}, 1, "message.key"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Run(c.args), c.code) << c.args[0];
+    EXPECT_NE(errors.find(c.message), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("short"), std::string::npos) << "a secret was printed";
+  }
+}
+
+}  // namespace
+
+#endif  // FK_GAME_BINARY
