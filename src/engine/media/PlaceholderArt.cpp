@@ -887,7 +887,8 @@ PlaceholderArt::~PlaceholderArt() {
         if (font != nullptr) TTF_CloseFont(font);
     }
     fonts_.clear();
-    if (ttfStarted_) TTF_Quit();
+    // The font library stays up: text widgets keep their own fonts open in a process-wide cache, and
+    // shutting the library down under them would leave those fonts dangling.
 }
 
 void PlaceholderArt::Install() {
