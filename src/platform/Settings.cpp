@@ -85,6 +85,9 @@ Settings::Settings() {
       {kAssetsDir, ""},
       {kWindowWidth, "1280"},
       {kWindowHeight, "720"},
+      {kNativeAntiAddictionCodes, ""},
+      {kNativeSponsorVideoSeconds, "15"},
+      {kNativeSponsorVideoFill, "true"},
   };
 }
 

@@ -50,6 +50,10 @@ public:
   static constexpr const char* kAssetsDir = "paths.assetsDir";  // empty: the source checkout's assets
   static constexpr const char* kWindowWidth = "window.width";
   static constexpr const char* kWindowHeight = "window.height";
+  // The desktop stand-ins for the phone's native services.
+  static constexpr const char* kNativeAntiAddictionCodes = "native.antiAddictionCodes";  // scripted kit answers
+  static constexpr const char* kNativeSponsorVideoSeconds = "native.sponsorVideoSeconds";
+  static constexpr const char* kNativeSponsorVideoFill = "native.sponsorVideoFill";  // false: never a video
 
   // Only the built-in defaults.
   Settings();

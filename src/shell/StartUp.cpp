@@ -22,6 +22,7 @@
 #include "shell/PrivacyPolicyPanel.h"
 #include "shell/PromptPanel.h"
 #include "shell/SelectPanel.h"
+#include "shell/SoundController.h"
 #include "shell/WaitPanel.h"
 
 namespace {
@@ -214,6 +215,7 @@ void CreateCommonPanels(engine::Node& root, const platform::Settings* settings) 
     if (FindPanel<WaitPanel>() == nullptr) WaitPanel::Create(root);
     if (FindPanel<SelectPanel>() == nullptr) SelectPanel::Create(root);
     if (FindPanel<PromptPanel>() == nullptr) PromptPanel::Create(root);
+    if (SoundController::Current() == nullptr) SoundController::Create(root);
 }
 
 GameManager* BuildStartUpScene(engine::Node& root, engine::Canvas& canvas, const GameServices& services) {

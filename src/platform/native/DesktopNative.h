@@ -25,9 +25,9 @@
 #include <string>
 #include <vector>
 
-namespace platform {
+#include "platform/Settings.h"
 
-class Settings;
+namespace platform {
 
 // A message from the native layer to a named object of the game.
 struct NativeMessage {
@@ -116,9 +116,9 @@ struct NativeOptions {
     bool sponsorVideoFill = true;           // false: no video is ever available
 
     // Setting keys read by FromSettings.
-    static constexpr const char* kAntiAddictionCodesKey = "native.antiAddictionCodes";
-    static constexpr const char* kSponsorVideoSecondsKey = "native.sponsorVideoSeconds";
-    static constexpr const char* kSponsorVideoFillKey = "native.sponsorVideoFill";
+    static constexpr const char* kAntiAddictionCodesKey = Settings::kNativeAntiAddictionCodes;
+    static constexpr const char* kSponsorVideoSecondsKey = Settings::kNativeSponsorVideoSeconds;
+    static constexpr const char* kSponsorVideoFillKey = Settings::kNativeSponsorVideoFill;
     static constexpr const char* kAnalyticsFileName = "analytics.log";
 
     static NativeOptions FromSettings(const Settings& settings, const std::filesystem::path& dataDir);
