@@ -1,0 +1,208 @@
+// How fast the battle runs headless: a whole 180 s campaign battle (5 heroes, 55 enemies in waves and a
+// boss that outlasts the timer: 61 units over its course, 15 to 25 on the field at a time) and one
+// fixed step with 200 units on the field, 100 a side.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <memory>
+#include <unistd.h>
+
+#include "battle/BattlePanel.h"
+#include "battle/BattleSimulation.h"
+#include "battle/BattleUnitBase.h"
+#include "battle/BuffController.h"
+#include "data/CommonFunctions.h"
+#include "data/GameDatas.h"
+#include "engine/Log.h"
+#include "engine/Node.h"
+#include "platform/KeyValueStore.h"
+#include "player/DateTime.h"
+#include "player/PlayerDatas.h"
+#include "player/PlayerRecords.h"
+#include "rules/GameCore.h"
+
+namespace {
+
+constexpr int kLevel = 1;
+
+void Hero(int id, enBattleUnitType type, float distance) {
+    auto hero = std::make_unique<HeroData>();
+    hero->itemId = id;
+    hero->itemType = enItemType::Hero;
+    hero->itemName = "战神" + std::to_string(id);
+    hero->wuShenJiId = 600;
+    hero->set_attack(60);
+    hero->set_maxBlood(200000);
+    hero->criticalProb = 0.2f;
+    hero->criticalDamage = 1.5f;
+    hero->attackSpeed = 1.0f;
+    hero->moveSpeed = 150.0f;
+    hero->battleUnitItemType = type;
+    hero->attackDistance = distance;
+    GameDatas::gameItemDatas.insert(id, std::move(hero));
+}
+
+void Skill(int id, enSkillType type, enSkillResultType result, enSkillRangeType range, float r, float cd) {
+    SkillData s;
+    s.id = id;
+    s.skillName = "技能";
+    s.cd = cd;
+    s.skillType = type;
+    s.resultType = result;
+    s.targetType = result == enSkillResultType::Damage ? enSkillTargetType::MinBloodEnemy
+                                                       : enSkillTargetType::MaxLoseBloodRateTeammate;
+    s.rangeType = range;
+    s.rangeValue = r;
+    s.valueGetType = enSkillValueGetType::SelfAttack;
+    s.skillValue = 1.5f;
+    s.skillSpaceTime = 1;
+    s.duration = result == enSkillResultType::Cure ? 3.0f : -1.0f;
+    GameDatas::skillDatas.insert(id, s);
+}
+
+struct World {
+    std::filesystem::path dir;
+    std::unique_ptr<platform::KeyValueStore> store;
+
+    World() {
+        engine::SetLogSink([](bool, const std::string&) {});
+        std::string pattern = (std::filesystem::temp_directory_path() / "fk_bench_battle_XXXXXX").string();
+        if (!mkdtemp(pattern.data())) std::abort();
+        dir = pattern;
+        GameDatas::ClearGameDatas();
+        auto gold = std::make_unique<ItemData>();
+        gold->itemId = 1;
+        gold->itemType = enItemType::Gold;
+        GameDatas::gameItemDatas.insert(1, std::move(gold));
+        GameDatas::goldItemId = 1;
+        for (int i = 0; i < 5; ++i) Hero(201 + 2 * i, i % 2 ? enBattleUnitType::Long : enBattleUnitType::Melee, i % 2 ? 380.0f : 55.0f);
+        Skill(600, enSkillType::WuShenJi, enSkillResultType::Damage, enSkillRangeType::TargetCircularEnemy, 250, 12);
+        Skill(610, enSkillType::ZhanJi, enSkillResultType::Cure, enSkillRangeType::TargetCircularTeammate, 300, 9);
+        Skill(611, enSkillType::ZhanJi, enSkillResultType::Damage, enSkillRangeType::AxisXEnemy, 200, 7);
+        for (int id : {901, 902, 903, 904, 905}) {
+            EnemyData e;
+            e.enemyId = id;
+            e.enemyType = id == 903 ? enEnemyType::Boss : enEnemyType::Ordinary;
+            e.enemyName = "敌人";
+            e.battleUnitType = id == 902 || id == 905 ? enBattleUnitType::Long : enBattleUnitType::Melee;
+            e.initAttack = 20;
+            e.initMaxBlood = id == 903 ? 400000 : id >= 904 ? 50000000 : 1500;
+            e.criticalProb = 0.1f;
+            e.criticalDamage = 1.5f;
+            e.attackSpeed = 1.0f;
+            e.moveSpeed = 90.0f;
+            e.attackDistance = id == 902 || id == 905 ? 300.0f : 55.0f;
+            GameDatas::enemyDatas.insert(id, e);
+        }
+        LevelData level;
+        level.levelId = kLevel;
+        level.levelChapter = 1;
+        level.starOrderList = {0.3f, 0.6f, 1.0f};
+        for (int w = 0; w < 11; ++w) {
+            auto wave = std::make_unique<OrdinaryEnemyData>(enBattleType::GameLevel);
+            wave->enemyId = w % 3 == 2 ? 902 : 901;
+            wave->enemyLevel = 1;
+            wave->delayTime = 1.0f + 16.0f * static_cast<float>(w);
+            wave->createSpaceTime = 2.0f;
+            wave->createEnemyCount = 1;
+            wave->createCount = 5;
+            level.enemyDataList.push_back(std::move(wave));
+        }
+        auto boss = std::make_unique<BossEnemyData>(enBattleType::GameLevel);
+        boss->enemyId = 903;
+        boss->enemyLevel = 1;
+        boss->createBossTimeNode = 0.5f;
+        level.enemyDataList.push_back(std::move(boss));
+        GameDatas::levelDatas.insert(kLevel, std::move(level));
+        GameDatas::playerLevelExpDatas.insert(1, 20);
+        GameDatas::towerDatas.insert(1, TowerData{1, enTowerUnlockType::Gold, 0});
+
+        GameCore::SetMonotonicMillisecondsSource([] { return std::int64_t{0}; });
+        GameCore::SetServerTime(*DateTime::FromParts(2026, 1, 1, 0, 0, 0), 0);
+        GameCore::Init();
+        PlayerDatas::onStartTimer = nullptr;
+        PlayerDatas::onUploadPlayerData = nullptr;
+        store = std::make_unique<platform::KeyValueStore>(dir / "bench.db");
+        PlayerDatas::SetStore(store.get());
+        PlayerDatas::ResetPlayerDatas();
+        PlayerDatas::ReadPlayerDatas(2);
+        PlayerDatas::currentGuide = enGuide::End;
+        std::vector<SimHeroSpec> formation;
+        for (int i = 0; i < 5; ++i) {
+            SimHeroSpec h;
+            h.heroId = 201 + 2 * i;
+            h.warSkills = {610, 611};
+            formation.push_back(h);
+        }
+        SetUpFormation(formation);
+    }
+    ~World() {
+        PlayerDatas::ResetPlayerDatas();
+        PlayerDatas::SetStore(nullptr);
+        store.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+};
+
+World& TheWorld() {
+    static World world;
+    return world;
+}
+
+void BM_CampaignBattle180s(benchmark::State& state) {
+    TheWorld();
+    BattleOutcome last;
+    for (auto _ : state) {
+        last = RunHeadlessBattle(enBattleType::GameLevel, kLevel, 42);
+        benchmark::DoNotOptimize(last.steps);
+    }
+    state.counters["battle_s"] = last.clockSeconds;
+    state.counters["units"] = static_cast<double>(last.heroes + last.enemiesTotal);
+    state.counters["steps"] = static_cast<double>(last.steps);
+    state.counters["killed"] = static_cast<double>(last.killed);
+    state.counters["x_realtime"] =
+        benchmark::Counter(last.clockSeconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_CampaignBattle180s)->Unit(benchmark::kMillisecond);
+
+void BM_StepWith200Units(benchmark::State& state) {
+    TheWorld();
+    CommonFunctions::SetRandomSeed(7);
+    engine::Node root("Bench");
+    auto* panel = root.AddComponent<BattlePanel>();
+    panel->drawArt = false;
+    panel->DoGameStart(enBattleType::GameLevel, kLevel);
+    panel->DestoryAllBattleUnitItem();
+    static std::vector<std::unique_ptr<OrdinaryEnemyData>> records;
+    auto hero = PlayerDatas::playerHeroDataList.front();
+    for (int i = 0; i < 100; ++i) {
+        const float y = -400.0f + 6.5f * static_cast<float>(i);
+        engine::Node* hn = panel->UnitLayer()->CreateChild("H");
+        auto* h = hn->AddComponent<PreBattleUnitItem>();
+        h->Build(panel);
+        h->SetPosition({-300.0f - static_cast<float>(i % 5) * 40.0f, y, 0});
+        h->SetData(std::make_unique<HeroBattleUnitController>(hero, h), &panel->teammateBattleUnitItemList,
+                   &panel->enemyBattleUnitItemList);
+        panel->teammateBattleUnitItemList.push_back(h);
+        auto rec = std::make_unique<OrdinaryEnemyData>(enBattleType::GameLevel);
+        rec->enemyId = i % 3 == 2 ? 905 : 904;  // tough enough to stay on the field
+        rec->enemyLevel = 1;
+        engine::Node* en = panel->UnitLayer()->CreateChild("E");
+        auto* e = en->AddComponent<PreBattleUnitItem>();
+        e->Build(panel);
+        auto c = std::make_unique<EnemyBattleUnitController>(rec.get(), e, 0.0f);
+        e->SetPosition({300.0f + static_cast<float>(i % 5) * 40.0f, y, -y});
+        panel->enemyBattleUnitItemList.push_back(e);
+        e->SetData(std::move(c), &panel->enemyBattleUnitItemList, &panel->teammateBattleUnitItemList);
+        records.push_back(std::move(rec));
+    }
+    for (int i = 0; i < 120; ++i) panel->Step();  // the two sides meet
+    for (auto _ : state) panel->Step();
+    state.counters["units"] = static_cast<double>(panel->teammateBattleUnitItemList.size() +
+                                                  panel->enemyBattleUnitItemList.size());
+    panel->ExitBattle();
+}
+BENCHMARK(BM_StepWith200Units)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

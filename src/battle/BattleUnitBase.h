@@ -1,0 +1,149 @@
+// The attribute side of a fighter: BattleUnitBase and its hero and enemy controllers.
+//
+// A controller answers the unit's effective combat values (no-buff value combined with the buffs the
+// unit view carries at that moment, computed on every call), keeps the current blood and the time of
+// the last basic attack, and owns the unit's skills. The unit view (PreBattleUnitItem) owns the
+// controller and carries the buffs.
+#pragma once
+
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "data/Enums.h"
+#include "data/GameDataRecords.h"
+#include "engine/Math.h"
+
+class PreBattleUnitItem;
+class SkillController;
+class BuffController;
+class PlayerHeroData;
+
+class BattleUnitBase {
+public:
+    explicit BattleUnitBase(PreBattleUnitItem* item);
+    virtual ~BattleUnitBase();
+    BattleUnitBase(const BattleUnitBase&) = delete;
+    BattleUnitBase& operator=(const BattleUnitBase&) = delete;
+
+    PreBattleUnitItem* battleUnitItem = nullptr;  // the view that owns this controller
+    int currentBlood = 0;
+    // Battle clock of the last basic attack; starts at the lowest finite float so the first attack
+    // is never held back.
+    double lastAttackTime = std::numeric_limits<float>::lowest();
+    std::vector<std::unique_ptr<SkillController>> skillControllersList;
+
+    // ---- what each kind of unit answers ----
+    virtual int GetBattleUnitId() const = 0;
+    virtual std::string GetBattleUnitSprite() const = 0;  // picture path of the head
+    virtual std::string GetSkeletonData() const = 0;      // animation data path
+    virtual std::string GetBattleUnitName() const = 0;
+    virtual int GetBattleUnitNoBuffAttack() const = 0;
+    virtual float GetBattleUnitNoBuffAttackSpeed() const = 0;  // attack interval, seconds
+    virtual float GetBattleUnitNoBuffMoveSpeed() const = 0;
+    virtual float GetBattleUnitNoBuffAttackDistance() const = 0;
+    virtual int GetBattleUnitNoBuffMaxBlood() const = 0;
+    virtual engine::Color GetBloodColor() const = 0;
+    virtual enBattleUnitType GetBattleUnitType() const = 0;
+    virtual float GetBattleUnitNoBuffCriticalProb() const = 0;
+    virtual int GetBattleUnitLevel() const = 0;
+    virtual float GetBattleUnitNoBuffCriticalDamage() const = 0;
+    virtual float GetBattleUnitAttackRestoreBlood() const { return 0.0f; }
+    virtual int GetHalfWidth() const = 0;
+
+    // ---- effective values ----
+    int GetBattleUnitAttack() const;
+    float GetBattleUnitAttackSpeed() const;  // whole seconds, 0.1 s when it truncates to 0
+    float GetBattleUnitMoveSpeed() const;
+    float GetBattleUnitAttackDistance() const;
+    // Effective maximum blood; lowers currentBlood to it when above.
+    int GetBattleUnitMaxBlood();
+    float GetBattleUnitCriticalProb() const;
+    float GetBattleUnitCriticalDamage() const;
+
+    // Sum of the values of the stored buffs of a type (0 without one).
+    float BuffSum(enBuffType type) const;
+    bool HasBuff(enBuffType type) const;
+
+    SkillController* GetWuShenji() const;
+    // At most one stored buff per type: a buff whose type is present is not stored.
+    void AddBuff(const std::shared_ptr<BuffController>& buff);
+    void RemoveBuff(const BuffController* buff);
+
+    bool isDie() const { return currentBlood <= 0; }
+    bool isAlive() const { return currentBlood > 0; }
+    virtual bool isHero() const { return false; }
+    virtual bool isEnemy() const { return false; }
+};
+
+class HeroBattleUnitController : public BattleUnitBase {
+public:
+    // Creates the war-skills (their automatic casting starts at once) and then the god-skill.
+    HeroBattleUnitController(std::shared_ptr<PlayerHeroData> hero, PreBattleUnitItem* item);
+
+    std::shared_ptr<PlayerHeroData> playerHeroData;
+
+    int GetBattleUnitId() const override;
+    std::string GetBattleUnitSprite() const override;
+    std::string GetSkeletonData() const override;
+    std::string GetBattleUnitName() const override;
+    int GetBattleUnitNoBuffAttack() const override { return attributes_.attack; }
+    float GetBattleUnitNoBuffAttackSpeed() const override { return attributes_.attackSpeed; }
+    float GetBattleUnitNoBuffMoveSpeed() const override { return attributes_.moveSpeed; }
+    float GetBattleUnitNoBuffAttackDistance() const override { return attributes_.attackDistance; }
+    int GetBattleUnitNoBuffMaxBlood() const override { return attributes_.maxBlood; }
+    engine::Color GetBloodColor() const override { return {0, 1, 0, 1}; }
+    enBattleUnitType GetBattleUnitType() const override;
+    float GetBattleUnitNoBuffCriticalProb() const override { return attributes_.criticalProb; }
+    int GetBattleUnitLevel() const override;
+    float GetBattleUnitNoBuffCriticalDamage() const override { return attributes_.criticalDamage; }
+    float GetBattleUnitAttackRestoreBlood() const override { return attributes_.attackRestoreBlood; }
+    int GetHalfWidth() const override { return 30; }
+    bool isHero() const override { return true; }
+
+    std::string GetWuShenJiSkillSpritePath() const;
+    const BattleUnitAttributes& Attributes() const { return attributes_; }
+
+private:
+    // The hero's attributes as PlayerHeroData::GetHeroAttributes gives them at battle start. Level,
+    // star, equipment and talents cannot change while a battle runs, so this equals a fresh reading
+    // (which decodes many scrambled numbers and would dominate the battle's cost).
+    BattleUnitAttributes attributes_;
+    const HeroData* heroData_ = nullptr;
+};
+
+class EnemyBattleUnitController : public BattleUnitBase {
+public:
+    // battleTime: seconds since the battle started in the gold dungeon, 0 elsewhere.
+    EnemyBattleUnitController(BattleEnemyData* enemy, PreBattleUnitItem* item, float battleTime);
+
+    BattleEnemyData* battleEnemyData = nullptr;  // shared with the tables
+
+    const EnemyData& Row() const;
+    bool isEnemyBoss() const;
+    static int GetBossZhanJiId(const BossEnemyData& boss);
+
+    int GetBattleUnitId() const override { return battleEnemyData->enemyId; }
+    std::string GetBattleUnitSprite() const override { return "EnemyImages/2"; }
+    std::string GetSkeletonData() const override;
+    std::string GetBattleUnitName() const override;
+    int GetBattleUnitNoBuffAttack() const override { return battleEnemyData->GetEnemyAttack(); }
+    float GetBattleUnitNoBuffAttackSpeed() const override;
+    float GetBattleUnitNoBuffMoveSpeed() const override { return Row().moveSpeed; }
+    float GetBattleUnitNoBuffAttackDistance() const override { return Row().attackDistance; }
+    int GetBattleUnitNoBuffMaxBlood() const override { return battleEnemyData->GetEnemyBlood(); }
+    engine::Color GetBloodColor() const override { return {1, 0, 0, 1}; }
+    enBattleUnitType GetBattleUnitType() const override { return Row().battleUnitType; }
+    float GetBattleUnitNoBuffCriticalProb() const override { return Row().criticalProb; }
+    int GetBattleUnitLevel() const override { return battleEnemyData->enemyLevel; }
+    float GetBattleUnitNoBuffCriticalDamage() const override { return Row().criticalDamage; }
+    int GetHalfWidth() const override { return isEnemyBoss() ? 100 : 30; }
+    bool isEnemy() const override { return true; }
+
+private:
+    const EnemyData* row_ = nullptr;
+};
+
+// Truncation toward zero to a 32-bit integer, saturating outside its range.
+int BattleTruncate(double v);
