@@ -26,6 +26,10 @@ std::optional<T> ParseWhole(std::string_view text) {
     const char* last = text.data() + text.size();
     std::from_chars_result r;
     if constexpr (std::is_floating_point_v<T>) {
+        // Digits, a point, a sign and an exponent only: the library would also take "inf" and "nan"
+        // in any case, which the game never writes (its own names are handled by the callers).
+        for (const char c : text)
+            if (c != 'e' && c != 'E' && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return std::nullopt;
         r = std::from_chars(first, last, value, std::chars_format::general);
     } else {
         r = std::from_chars(first, last, value);

@@ -18,6 +18,7 @@ std::string FormatFloat(float value);
 std::string FormatDouble(double value);
 
 // The whole text must be the number (surrounding ASCII blanks are allowed); otherwise nullopt.
+// Fractions read not-a-number and the infinities only as "NaN", "Infinity" and "-Infinity".
 std::optional<int> ParseInt(std::string_view text);
 std::optional<long long> ParseInt64(std::string_view text);
 std::optional<float> ParseFloat(std::string_view text);

@@ -319,7 +319,27 @@ bool Value::AsBool(std::string_view what) const {
 int Value::AsInt(std::string_view what) const { return ParseIntegral<int>(*this, what); }
 std::int64_t Value::AsInt64(std::string_view what) const { return ParseIntegral<std::int64_t>(*this, what); }
 
+// The writer puts a number that is not finite into the text as "NaN", "Infinity" or "-Infinity";
+// those three texts read back as that number.
+namespace {
+template <class T>
+bool NonFiniteFromText(const Value& v, T& out) {
+    if (v.kind != Value::Kind::String) return false;
+    if (v.text == "NaN") {
+        out = std::numeric_limits<T>::quiet_NaN();
+    } else if (v.text == "Infinity") {
+        out = std::numeric_limits<T>::infinity();
+    } else if (v.text == "-Infinity") {
+        out = -std::numeric_limits<T>::infinity();
+    } else {
+        return false;
+    }
+    return true;
+}
+}  // namespace
+
 float Value::AsFloat(std::string_view what) const {
+    if (float named = 0; NonFiniteFromText(*this, named)) return named;
     if (kind != Kind::Number) Fail(what, "is not a number");
     float out = 0;
     auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
@@ -328,6 +348,7 @@ float Value::AsFloat(std::string_view what) const {
 }
 
 double Value::AsDouble(std::string_view what) const {
+    if (double named = 0; NonFiniteFromText(*this, named)) return named;
     if (kind != Kind::Number) Fail(what, "is not a number");
     double out = 0;
     auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), out);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <stdexcept>
 #include <string>
 
@@ -14,7 +15,14 @@
 
 namespace {
 
-int Trunc(float v) { return static_cast<int>(v); }
+// Truncates toward zero. A value beyond the int range stays at its end and NaN gives 0: converting
+// such a float straight to int has no defined result.
+int Trunc(float v) {
+    if (std::isnan(v)) return 0;
+    if (v >= 2147483648.0f) return std::numeric_limits<int>::max();
+    if (v <= -2147483648.0f) return std::numeric_limits<int>::min();
+    return static_cast<int>(v);
+}
 
 // Owned count of an ordinary item stack, 0 without one.
 int OwnedCount(int itemId) {

@@ -371,6 +371,8 @@ const LoadErrorCase kErrorCases[] = {
     {"BadFraction", "GameDatas/EnemyDatas",
      "501,0,雪狼,0,50,300,2.5,20,0.05,1.5,1,120,80\r\n601,1,霜巨人,0,200,5000,abc,300,0.1,2,0.5,80,150",
      "GameDatas/EnemyDatas", 2, "attackGrow", "not a number"},
+    {"InfinityAbbreviationIsNotANumber", "GameDatas/EnemyDatas", "501,0,雪狼,0,50,300,inf,20,0.05,1.5,1,120,80",
+     "GameDatas/EnemyDatas", 1, "attackGrow", "not a number"},
     {"DecimalCommaIsNotANumber", "GameDatas/HeroCallProbDatas", "125,1,0.7\r\n126,10,0;3",
      "GameDatas/HeroCallProbDatas", 2, "prob", "not a number"},
     {"UndeclaredEnumValue", "GameDatas/GameItemDatas", "63,19,金币,0,a,0,0", "GameDatas/GameItemDatas", 1,

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "data/CommonFunctions.h"
@@ -71,6 +72,18 @@ TEST(NumberText, FractionsUseThePoint) {
     EXPECT_FALSE(numbertext::ParseFloat("").has_value());
     EXPECT_FALSE(numbertext::ParseFloat("abc").has_value());
     EXPECT_EQ(numbertext::ParseDouble("0.16666667"), 0.16666667);
+}
+
+// Not-a-number and the infinities have exactly one spelling each, the one the game writes; the
+// standard library's other spellings ("inf", "nan", "nan(...)") are not numbers in the game's texts.
+TEST(NumberText, NonFiniteValuesOnlyInTheGamesOwnSpelling) {
+    EXPECT_TRUE(std::isnan(*numbertext::ParseFloat("NaN")));
+    EXPECT_EQ(numbertext::ParseFloat("Infinity"), std::numeric_limits<float>::infinity());
+    EXPECT_EQ(numbertext::ParseDouble("-Infinity"), -std::numeric_limits<double>::infinity());
+    for (const char* text : {"inf", "-inf", "INF", "infinity", "nan", "nan(0x1)", "NAN", "+Infinity"}) {
+        EXPECT_FALSE(numbertext::ParseFloat(text).has_value()) << text;
+        EXPECT_FALSE(numbertext::ParseDouble(text).has_value()) << text;
+    }
 }
 
 TEST(Scrambled, UnsetNumberReadsItsDefault) {

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include "PlayerFixture.h"
 #include "player/JsonLite.h"
@@ -224,4 +226,42 @@ TEST_F(PlayerTest, ShopSavedWithSomeShopsKeepsTheOthersDue) {
     EXPECT_EQ(*shop.lastAutoRefreshGoodsTime.find(enShopType::ResourceShop), DateTime::MinValue());
     EXPECT_TRUE(*shop.shopIsPrompts.find(enShopType::PropShop));
     EXPECT_EQ(shop.shopIsPrompts.size(), 4u);
+}
+
+// A float that is not a finite number is written as the text "NaN", "Infinity" or "-Infinity";
+// the reader must take that text back, or one such value would make the whole save unreadable.
+class NonFiniteFloatTest : public PlayerTest, public ::testing::WithParamInterface<float> {};
+
+TEST_P(NonFiniteFloatTest, RecordsWithItReadBack) {
+    const float value = GetParam();
+    auto same = [value](float got) { return std::isnan(value) ? std::isnan(got) : got == value; };
+
+    const std::string levelJson = playerjson::ToJson(PlayerLevelData(4, 2, value));
+    PlayerLevelData level;
+    ASSERT_NO_THROW(playerjson::FromJson(levelJson, level)) << levelJson;
+    EXPECT_TRUE(same(level.minTime)) << levelJson;
+    EXPECT_EQ(level.passStar(), 2);
+
+    PlayerEquipmentData piece(kWeaponR);
+    piece.set_initAttackBonusRate(value);
+    piece.entryDatas.insert(0, PlayerEquipmentEntryData(1, value));
+    const std::string pieceJson = playerjson::ToJson(piece);
+    PlayerEquipmentData back;
+    ASSERT_NO_THROW(playerjson::FromJson(pieceJson, back)) << pieceJson;
+    EXPECT_TRUE(same(back.initAttackBonusRate()));
+    ASSERT_NE(back.entryDatas.find(0), nullptr);
+    EXPECT_TRUE(same(back.entryDatas.find(0)->entryValue()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, NonFiniteFloatTest,
+                         ::testing::Values(std::numeric_limits<float>::infinity(),
+                                           -std::numeric_limits<float>::infinity(),
+                                           std::numeric_limits<float>::quiet_NaN()));
+
+TEST(JsonLiteTest, OnlyTheNonFiniteNamesReadAsNumbersFromText) {
+    const jsonlite::Value doc = jsonlite::Parse(R"({"a":"NaN","b":"Infinity","c":"-Infinity","d":"1.5"})");
+    EXPECT_TRUE(std::isnan(doc.members[0].second.AsFloat("a")));
+    EXPECT_EQ(doc.members[1].second.AsFloat("b"), std::numeric_limits<float>::infinity());
+    EXPECT_EQ(doc.members[2].second.AsDouble("c"), -std::numeric_limits<double>::infinity());
+    EXPECT_THROW(doc.members[3].second.AsFloat("d"), jsonlite::JsonFormatError);
 }

@@ -2,6 +2,8 @@
 // bonus rates and costs, prompts, timers and the daily statistics reset.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "PlayerFixture.h"
 #include "player/PlayerJson.h"
 #include "player/PlayerRecords.h"
@@ -302,4 +304,17 @@ TEST_F(RecordsTest, TaskWithoutEntryIsNotReached) {
     tasks.taskStatuss.insert(4, enTaskStatus::Claim);
     EXPECT_EQ(tasks.GetTaskStatus(4), enTaskStatus::Claim);
     EXPECT_EQ(tasks.GetTaskStatus(5), enTaskStatus::NotReach);
+}
+
+// Attributes beyond the int range stay at its top instead of wrapping to a negative number (a
+// float-to-int conversion out of range has no defined result), and the battle value follows.
+TEST_F(RecordsTest, AttributesBeyondTheIntRangeStayAtItsTop) {
+    HeroData& table = *GameDatas::FindHeroData(kHero);
+    table.set_attack(2000000000);
+    table.set_attackGrow(1.0e7f);  // level 100: 2e9 + 99 x 1e7 = 2.99e9
+    const auto hero = GiveHero(kHero, 100, 0);
+    const BattleUnitAttributes a = hero->GetHeroAttributes();
+    EXPECT_EQ(a.attack, std::numeric_limits<int>::max());
+    EXPECT_EQ(hero->GetHeroAttack(), std::numeric_limits<int>::max());
+    EXPECT_GT(hero->GetHeroBattleValue(), 0);
 }
