@@ -15,6 +15,7 @@
 #include "engine/App.h"
 #include "engine/Log.h"
 #include "engine/Resources.h"
+#include "engine/media/PlaceholderArt.h"
 #include "net/Envelope.h"
 #include "platform/HttpClient.h"
 #include "platform/InstanceLock.h"
@@ -40,6 +41,9 @@ constexpr const char* kUsage =
     "  --screenshot FILE    with --headless: save a PNG of the last frame\n"
     "  --dump-settings      print the settings (secrets masked) and stop\n"
     "  --help               this text\n";
+
+// How long a headless frame waits at most for running requests.
+constexpr int kHeadlessRequestWaitMs = 20;
 
 struct Options {
   bool headless = false;
@@ -178,6 +182,12 @@ int main(int argc, char** argv) {
   engine::App app(config);
   if (!app.Ok()) return Fail("cannot start the display: " + app.Error());
 
+  // Pictures the content does not ship yet are drawn by the generated art instead of staying empty
+  // boxes (panel windows, buttons, frames). Made after the display, gone before it.
+  engine::PlaceholderArt art;
+  art.Install();
+  engine::Resources::ClearCache();
+
   GameServices services{&settings, &*store, &http};
   platform::Log::Info("霜原白骑士 " + settings.AppVersion() + " (" + settings.Channel() + ") 启动");
   if (movedToLocalServer) platform::Log::Info("本机游戏服务器: 时间服务与网络探测改用 " + settings.ServerBaseUrl());
@@ -189,6 +199,10 @@ int main(int argc, char** argv) {
   try {
     while (!app.QuitRequested()) {
       if (options.headless && frames >= options.frames) break;
+      // Headless frames are a fixed step and take almost no real time: while requests run, give
+      // them a moment (at most kHeadlessRequestWaitMs a frame), so that a run of N frames sees
+      // the server's answers instead of ending before any could arrive.
+      if (options.headless && http.Running() > 0) http.Wait(kHeadlessRequestWaitMs);
       app.RunFrame();
       ++frames;
       if (platform::QuitRequested()) app.Quit();

@@ -150,6 +150,9 @@ void GameManager::OnStartUpResult(int code) {
       SetStage(StartUpStage::TimeError);
       if (hooks_.showOneButtonQuestion) {
         hooks_.showOneButtonQuestion(kStartUpFailedText, kRetryButtonText, [this] {
+          // Like the network retry: a question left on screen after start-up went on by another
+          // wait must not fetch the time again (whose answer would run the start a second time).
+          if (stage_ == StartUpStage::AntiAddiction || stage_ == StartUpStage::Running) return;
           // The network is known to be up: only the server time is fetched again.
           if (hooks_.showWaitPanel) hooks_.showWaitPanel(true);
           SetStage(StartUpStage::FetchingTime);
@@ -177,6 +180,7 @@ void GameManager::DoGameStart() {
   SetStage(StartUpStage::Running);
   if (hooks_.showMainHub) hooks_.showMainHub();
   if (hooks_.startGuide) hooks_.startGuide();
+  engine::Log(kStartUpDoneLog);
 }
 
 void GameManager::FitScreen() {

@@ -104,6 +104,8 @@ public:
   static constexpr int kStartUpSaveSlot = 2;
   static constexpr const char* kStartUpFailedText = "初始化数据失败，请确保网络通畅且为最新正版。";
   static constexpr const char* kRetryButtonText = "重  试";
+  // The log line that marks the end of start-up (the player state is read, the hub is up).
+  static constexpr const char* kStartUpDoneLog = "启动完成";
 
   // The canvas to fit: given, or found at the root of the owner's tree when attached.
   explicit GameManager(StartUpHooks hooks = {}, engine::Canvas* canvas = nullptr, GameServices services = {});

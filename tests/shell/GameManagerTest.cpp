@@ -138,6 +138,37 @@ TEST_F(GameManagerTest, NoNetworkRetriesTheWholeWaitAndNoTimeRetriesOnlyTheTime)
   EXPECT_EQ(manager.Stage(), StartUpStage::Running);
 }
 
+// A retry question can still be up when start-up has gone on without it (two waits were running, and
+// the other one got through). Its button must then change nothing: no second wait, time fetch,
+// anti-addiction check or player-state read, and no wait panel over the hub.
+TEST_F(GameManagerTest, ARetryQuestionLeftOverAfterStartUpWentOnChangesNothing) {
+  for (const int failure : {1, 2}) {
+    SCOPED_TRACE("retry question of result " + std::to_string(failure));
+    root = engine::Node::Create("Canvas");
+    calls.clear();
+    std::function<void(int)> network;
+    std::function<void()> leftOver;
+    StartUpHooks hooks = RecordingHooks(calls, &network);
+    hooks.showOneButtonQuestion = [this, &leftOver](const std::string&, const std::string& button,
+                                                    std::function<void()> onButton) {
+      calls.push_back("question:" + button);
+      leftOver = std::move(onButton);  // not pressed yet
+    };
+    GameManager& manager = Create(std::move(hooks));
+    Frame(manager);
+    network(failure);
+    network(0);  // the other wait got through: the game is running
+    ASSERT_EQ(manager.Stage(), StartUpStage::Running);
+    ASSERT_TRUE(leftOver);
+    calls.clear();
+    leftOver();
+    EXPECT_EQ(calls, std::vector<std::string>{});
+    EXPECT_EQ(manager.Stage(), StartUpStage::Running);
+    network(0);  // and nothing it might have started can run the start a second time
+    EXPECT_EQ(calls, std::vector<std::string>{});
+  }
+}
+
 TEST_F(GameManagerTest, UnreadableSaveStopsBeforeTheHub) {
   std::function<void(int)> network;
   StartUpHooks hooks = RecordingHooks(calls, &network);

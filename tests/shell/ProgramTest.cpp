@@ -1,17 +1,24 @@
 // The frostknight program end to end: headless runs, and the errors it must stop on.
 #ifdef FK_GAME_BINARY
 
+#include <SDL.h>
+#include <SDL_image.h>
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include "server/GameServer.h"
 
 extern char** environ;
 
@@ -84,6 +91,63 @@ TEST_F(ProgramTest, HeadlessRunSavesAScreenshotAndLogs) {
   EXPECT_EQ(ReadBytes(shot).substr(1, 3), "PNG");
   EXPECT_NE(ReadBytes(data / "frostknight.log").find("霜原白骑士"), std::string::npos);
   EXPECT_TRUE(std::filesystem::exists(data / "frostknight.db"));
+}
+
+// The colour of one pixel of a PNG (red, green, blue), or nothing when the file does not read.
+std::optional<std::array<int, 3>> PixelAt(const std::filesystem::path& png, int x, int y) {
+  SDL_Surface* loaded = IMG_Load(png.c_str());
+  if (loaded == nullptr) return std::nullopt;
+  SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+  SDL_FreeSurface(loaded);
+  if (rgba == nullptr || x >= rgba->w || y >= rgba->h) {
+    SDL_FreeSurface(rgba);
+    return std::nullopt;
+  }
+  const auto* row = static_cast<const std::uint8_t*>(rgba->pixels) + y * rgba->pitch;
+  const std::array<int, 3> colour{row[x * 4], row[x * 4 + 1], row[x * 4 + 2]};
+  SDL_FreeSurface(rgba);
+  return colour;
+}
+
+// Start-up against the game server on this machine, in as many headless frames as a screenshot run
+// takes: it must reach its end (the player state read), not run out of frames before the server
+// could answer. An international build asks for no consent, so nothing waits for a tap.
+TEST_F(ProgramTest, AHeadlessRunAgainstALocalServerRunsStartUpToItsEnd) {
+  GameServerOptions options;
+  options.dataDir = dir / "server";
+  std::filesystem::create_directories(options.dataDir);
+  options.log = [](const std::string&) {};
+  GameServer server(std::move(options));
+  const int port = server.Start("127.0.0.1", 0);
+  const auto data = dir / "data";
+  const int code = Run({"--data-dir", data.string(), "--server", "http://127.0.0.1:" + std::to_string(port) + "/",
+                        "--set", "build.channel=GooglePlay", "--headless", "--frames", "300"});
+  server.Stop();
+  ASSERT_EQ(code, 0) << errors;
+  const std::string log = ReadBytes(data / "frostknight.log");
+  const auto network = log.find("初始化网络");
+  const auto done = log.find("启动完成");
+  ASSERT_NE(network, std::string::npos) << log;
+  ASSERT_NE(done, std::string::npos) << log;
+  EXPECT_LT(network, done);
+}
+
+// The first launch shows the consent panel; its window and buttons are drawn even though the content
+// ships no pictures for them yet.
+TEST_F(ProgramTest, TheConsentPanelIsDrawnWithItsWindowAndButtons) {
+  const auto data = dir / "data";
+  const auto shot = dir / "consent.png";
+  ASSERT_EQ(Run({"--data-dir", data.string(), "--headless", "--frames", "3", "--screenshot", shot.string(), "--set",
+                 "window.width=1280", "--set", "window.height=720"}),
+            0)
+      << errors;
+  const auto corner = PixelAt(shot, 4, 4);                    // the dimmed screen around the panel
+  const auto window = PixelAt(shot, 640 - 380, 360 - 220);   // inside the window, away from any text
+  const auto agree = PixelAt(shot, 640 + 137 + 60, 360 + 207);  // on the agree button, beside its label
+  ASSERT_TRUE(corner && window && agree);
+  auto brightness = [](const std::array<int, 3>& c) { return c[0] + c[1] + c[2]; };
+  EXPECT_GT(brightness(*window), brightness(*corner) + 60) << "the window has no background";
+  EXPECT_GT((*agree)[0], (*agree)[2] + 60) << "the agree button is not drawn";  // gold: far more red than blue
 }
 
 TEST_F(ProgramTest, DefaultDataFolderFollowsXdg) {
