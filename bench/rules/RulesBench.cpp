@@ -19,6 +19,7 @@ namespace {
 
 constexpr int kGold = 1;
 constexpr int kPotion = 2;
+constexpr int kEssence = 3;
 constexpr int kFirstHero = 1000;
 constexpr int kHeroKinds = 60;
 constexpr int kWeapon = 3000;
@@ -80,7 +81,10 @@ private:
         GameDatas::ClearGameDatas();
         Item(kGold, enItemType::Gold);
         Item(kPotion, enItemType::ExpPotion, 1.0f);
+        Item(kEssence, enItemType::EquipmentEssence);
         GameDatas::goldItemId = kGold;
+        GameDatas::equipmentEssenceId = kEssence;
+        for (const auto& m : EnumMembers<enItemQuality>()) GameDatas::dismantleEquipmentDatas.insert(m.value, 5);
         for (int i = 0; i < kHeroKinds; ++i) {
             auto hero = std::make_unique<HeroData>();
             hero->itemId = kFirstHero + i;
@@ -169,6 +173,18 @@ void BM_UpgradeHeroLevel(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_UpgradeHeroLevel)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// A new piece of equipment with its three opening entries, then dismantled again: two durable
+// commits. Every entry opened re-checks the battle value; the equipment list (200 pieces) is
+// written once per rule.
+void BM_GrantAndDismantlePiece(benchmark::State& state) {
+    Player player;
+    for (auto _ : state) {
+        auto piece = std::dynamic_pointer_cast<PlayerEquipmentData>(GameCore::AddPlayerItem(kWeapon, 1));
+        GameCore::DoDismantleEquipment(piece);
+    }
+}
+BENCHMARK(BM_GrantAndDismantlePiece)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // One run of the timer routine with nothing due, as on almost every frame.
 void BM_CheckTimerNothingDue(benchmark::State& state) {

@@ -186,12 +186,12 @@ void GameCore::CheckTimerOnce() {
             if (!call.isCallOneEnable && call.GetEnableCallOneHeroRemainder() <= 0) {
                 scope.Open();
                 call.isCallOneEnable = true;
-                PlayerDatas::SavePlayerCallHeroData();
+                rules::Save(&PlayerDatas::SavePlayerCallHeroData);
             }
             if (!call.isCallTenEnable && call.GetEnableCallTenHeroRemainder() <= 0) {
                 scope.Open();
                 call.isCallTenEnable = true;
-                PlayerDatas::SavePlayerCallHeroData();
+                rules::Save(&PlayerDatas::SavePlayerCallHeroData);
             }
             if (call.GetAdEnableCallOneHeroCountRemainder() <= 0) {
                 scope.Open();
@@ -199,7 +199,7 @@ void GameCore::CheckTimerOnce() {
                 const std::int64_t hours = (now.Seconds() - call.lastInitAdEnableCallOneHeroTime.Seconds()) / 3600;
                 call.lastInitAdEnableCallOneHeroTime =
                     AdvanceAnchor(call.lastInitAdEnableCallOneHeroTime, hours * 3600, now);
-                PlayerDatas::SavePlayerCallHeroData();
+                rules::Save(&PlayerDatas::SavePlayerCallHeroData);
             }
         }
 
@@ -234,7 +234,7 @@ void GameCore::CheckTimerOnce() {
                 for (const auto& [taskId, task] : GameDatas::taskDatas) {
                     if (task.taskType == enTaskType::EveryDay) tasks.taskStatuss.erase(taskId);
                 }
-                PlayerDatas::SavePlayerTaskData();
+                rules::Save(&PlayerDatas::SavePlayerTaskData);
             }
         }
 
@@ -244,11 +244,12 @@ void GameCore::CheckTimerOnce() {
                 scope.Open();
                 dungeon.adEnableCount = GameDatas::MaxAdEnableDungonCount;
                 dungeon.lastInitAdEnableTime = now;
-                PlayerDatas::SavePlayerDungeonsDatas();
+                rules::Save(&PlayerDatas::SavePlayerDungeonsDatas);
             }
+            // A type without a refill interval never refills (and is not asked for its remainder).
+            const float* interval = GameDatas::EnableDungeonsSpaceTimes.find(type);
+            if (!interval || *interval <= 0) continue;
             if (dungeon.GetEnableRemainder() <= 0) {
-                const float* interval = GameDatas::EnableDungeonsSpaceTimes.find(type);
-                if (!interval || *interval <= 0) continue;
                 const double hours = now.SecondsSince(dungeon.lastAddEnableCountTime) / 3600.0;
                 const int periods = static_cast<int>(hours / static_cast<double>(*interval));
                 // The stored intervals lie a hair above 1/6 and 1/3 hour: at the due second the
@@ -262,9 +263,10 @@ void GameCore::CheckTimerOnce() {
                 const int cap = most ? *most : 0;
                 const std::int64_t count = static_cast<std::int64_t>(dungeon.enableCount) + periods;
                 dungeon.enableCount = static_cast<int>(std::min<std::int64_t>(count, cap));
-                PlayerDatas::SavePlayerDungeonsDatas();
+                rules::Save(&PlayerDatas::SavePlayerDungeonsDatas);
             }
         }
+        scope.Finish();
     } catch (const std::exception& error) {
         if (rules::RuleScope::Depth() > 0) throw;
         DataError("CheckTimerIe", error.what());
@@ -286,7 +288,7 @@ std::shared_ptr<PlayerItemData> AddOrdinary(int itemId, int addCount) {
         stack = std::make_shared<PlayerItemData>(itemId, addCount);
         PlayerDatas::playerOrdinaryItemDatas.insert_or_assign(itemId, stack);
     }
-    PlayerDatas::SavePlayerOrdinaryItemDatas();
+    rules::Save(&PlayerDatas::SavePlayerOrdinaryItemDatas);
     return stack;
 }
 
@@ -302,7 +304,7 @@ std::shared_ptr<PlayerItemData> AddEquipment(const EquipmentData& data) {
     piece->set_initBloodBonusRate(static_cast<float>(CommonFunctions::RandomInt(bloodLow, bloodHigh)) / 100.0f);
     PlayerDatas::playerEquipmentDataList.push_back(piece);
     while (piece->unlockEntryPositionCount < data.defaultTermNum) GameCore::DoUnlockEquipmentEntry(piece);
-    PlayerDatas::SavePlayerEquipmentDatas();
+    rules::Save(&PlayerDatas::SavePlayerEquipmentDatas);
     return piece;
 }
 
@@ -345,7 +347,7 @@ std::shared_ptr<PlayerItemData> GameCore::AddPlayerItem(int itemId, int addCount
             }
             auto hero = std::make_shared<PlayerHeroData>(itemId, PlayerDatas::GetNewBagPosnr());
             PlayerDatas::playerHeroDataList.push_back(hero);
-            PlayerDatas::SavePlayerHeroDatas();
+            rules::Save(&PlayerDatas::SavePlayerHeroDatas);
             CheckTaskReach(enTaskConditionType::BattleValue);
             return hero;
         }
@@ -377,7 +379,7 @@ void GameCore::ConsumePlayerItem(const std::shared_ptr<PlayerItemData>& stack, i
                 return;
             }
             list.erase(it);
-            PlayerDatas::SavePlayerEquipmentDatas();
+            rules::Save(&PlayerDatas::SavePlayerEquipmentDatas);
             return;
         }
         if (auto hero = std::dynamic_pointer_cast<PlayerHeroData>(stack)) {
@@ -388,7 +390,7 @@ void GameCore::ConsumePlayerItem(const std::shared_ptr<PlayerItemData>& stack, i
                 return;
             }
             list.erase(it);
-            PlayerDatas::SavePlayerHeroDatas();
+            rules::Save(&PlayerDatas::SavePlayerHeroDatas);
             return;
         }
         auto* slot = PlayerDatas::playerOrdinaryItemDatas.find(stack->itemId);
@@ -404,7 +406,7 @@ void GameCore::ConsumePlayerItem(const std::shared_ptr<PlayerItemData>& stack, i
         const int left = owned - consumeCount;
         stack->set_itemCount(left);
         if (left == 0) PlayerDatas::playerOrdinaryItemDatas.erase(stack->itemId);
-        PlayerDatas::SavePlayerOrdinaryItemDatas();
+        rules::Save(&PlayerDatas::SavePlayerOrdinaryItemDatas);
     });
 }
 
@@ -444,8 +446,8 @@ void GameCore::ChangePlayerTalentPoint(int delta) {
 
 int GameCore::UpgradeItem(const std::shared_ptr<PlayerItemData>& stack) {
     return Guarded("UpgradeItem", DataErrorCode, [&] {
-        if (!stack || !rules::IsOwned(stack)) {
-            DataError("UpgradeItem", "物品不属于玩家");
+        if (!stack) {
+            DataError("UpgradeItem", "没有物品");
             return DataErrorCode;
         }
         const ItemData* item = rules::ItemOf(*stack);
@@ -456,7 +458,12 @@ int GameCore::UpgradeItem(const std::shared_ptr<PlayerItemData>& stack) {
         if (!item->isUpgrade) return -1;
         const ItemData* next = GameDatas::FindItemData(stack->itemId + 1);
         if (!next || next->itemType != item->itemType) return -2;
+        // A stack used up a moment ago has left the inventory: it is simply too few.
         if (stack->itemCount() < GameDatas::ItemUpgradeCount) return -3;
+        if (!rules::IsOwned(stack)) {
+            DataError("UpgradeItem", "物品不属于玩家");
+            return DataErrorCode;
+        }
         const int nextId = next->itemId;
         const std::shared_ptr<PlayerItemData> keep = stack;
         ConsumePlayerItem(keep, GameDatas::ItemUpgradeCount);
@@ -519,7 +526,7 @@ std::string GameCore::GetPingBiCi(std::string_view text) {
 void GameCore::ChangePlayerNickname(const std::string& nickname) {
     GuardedVoid("ChangePlayerNickname", [&] {
         PlayerDatas::playerNickname = nickname;
-        PlayerDatas::SavePlayerNickname();
+        rules::Save(&PlayerDatas::SavePlayerNickname);
     });
 }
 
@@ -541,7 +548,7 @@ void GameCore::DoClaimWeChat() {
         }
         for (const auto& [itemId, count] : GameDatas::wechatRewards) AddPlayerItem(itemId, count);
         PlayerDatas::userDatas->isClaimWeChat = true;
-        PlayerDatas::SaveUserDatas();
+        rules::Save(&PlayerDatas::SaveUserDatas);
     });
 }
 
@@ -568,7 +575,7 @@ void GameCore::UpdateCurrentGuide() {
         const int end = static_cast<int>(enGuide::End);
         if (current >= end) return;  // the tutorial is over; there is no step after the last
         PlayerDatas::currentGuide = static_cast<enGuide>(current + 1);
-        PlayerDatas::SaveGuide();
+        rules::Save(&PlayerDatas::SaveGuide);
         if (PlayerDatas::currentGuide == enGuide::End) Services().ShowPrompt("新手指导完成！", false);
     });
 }

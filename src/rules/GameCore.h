@@ -5,7 +5,8 @@
 // changes the records of PlayerDatas, saves what it touched and re-checks the tasks whose
 // condition it may have changed. All saves of one rule call (including the rules it calls in
 // turn) form ONE commit of the key-value store: if the program dies half-way, the store holds the
-// state from before the rule or after it, never a mix.
+// state from before the rule or after it, never a mix. Each part of the save that a rule touched
+// is written once, when the outermost rule finishes, however often the rule changed it.
 //
 // Result codes: 0 success, negative values for refusals (one meaning each per rule, listed with
 // the rule), 1 where a chance-based attempt paid its cost and missed. DataErrorCode (-99) means

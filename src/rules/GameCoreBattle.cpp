@@ -33,7 +33,7 @@ void GameCore::SetArrayingPositionId(const std::shared_ptr<PlayerHeroData>& hero
             }
         }
         hero->arrayingPositionId = positionId;
-        PlayerDatas::SavePlayerHeroDatas();
+        rules::Save(&PlayerDatas::SavePlayerHeroDatas);
         CheckTaskReach(enTaskConditionType::BattleValue);
     });
 }
@@ -119,7 +119,7 @@ int GameCore::ShowAdToSetDungeonsEnable(enDungeonsType type) {
         dungeon->adEnableCount -= 1;
         dungeon->enableCount += 1;
         dungeon->lastAddEnableCountTime = Now();
-        PlayerDatas::SavePlayerDungeonsDatas();
+        rules::Save(&PlayerDatas::SavePlayerDungeonsDatas);
         DoShowAdStatistics();
         return 0;
     });
@@ -138,12 +138,12 @@ int GameCore::DoStartDungeonsBattle(enDungeonsType type, bool isAd) {
             if (dungeon->enableCount <= 0) return -1;
             if (dungeon->enableCount >= MaxAttempts(type)) dungeon->lastAddEnableCountTime = Now();
             dungeon->enableCount -= 1;
-            PlayerDatas::SavePlayerDungeonsDatas();
+            rules::Save(&PlayerDatas::SavePlayerDungeonsDatas);
         }
         if (assigned) {
             const int id = PlayerDatas::assignmentHeroDungeonsId;
             PlayerDatas::assignmentHeroDungeonsId = -1;
-            PlayerDatas::SaveAssignmentHeroDungeonsIdDatas();
+            rules::Save(&PlayerDatas::SaveAssignmentHeroDungeonsIdDatas);
             return id;
         }
         const int index = CommonFunctions::RandomRange(0, static_cast<int>(candidates.size()));
@@ -180,7 +180,7 @@ int GameCore::UseHeroDungeonAssignment(const std::shared_ptr<PlayerItemData>& sc
         }
         ConsumePlayerItem(scroll, 1);
         PlayerDatas::assignmentHeroDungeonsId = heroDungeons[static_cast<std::size_t>(heroIndex)];
-        PlayerDatas::SaveAssignmentHeroDungeonsIdDatas();
+        rules::Save(&PlayerDatas::SaveAssignmentHeroDungeonsIdDatas);
         return 0;
     });
 }
@@ -244,18 +244,18 @@ void GameCore::DoLevelBattleOver(BattleResultData& result, float survivalRate, i
                 for (int g = passStar + 1; g <= star; ++g) groups.push_back(g);
                 newStars = star - passStar;
                 cleared->set_passStar(star);
-                PlayerDatas::SavePlayerLevelDatas();
+                rules::Save(&PlayerDatas::SavePlayerLevelDatas);
             }
             cleared = PlayerDatas::playerLevelDatas.find(levelId);
             if (cleared && battleTime < cleared->minTime) {
                 cleared->minTime = battleTime;
-                PlayerDatas::SavePlayerLevelDatas();
+                rules::Save(&PlayerDatas::SavePlayerLevelDatas);
             }
         } else {
             for (int g = 0; g <= star; ++g) groups.push_back(g);
             newStars = star;
             PlayerDatas::playerLevelDatas.insert_or_assign(levelId, PlayerLevelData(levelId, star, battleTime));
-            PlayerDatas::SavePlayerLevelDatas();
+            rules::Save(&PlayerDatas::SavePlayerLevelDatas);
             CheckTaskReach(enTaskConditionType::PassLevelId);
             Services().UploadPlayerData();
         }
@@ -271,14 +271,14 @@ void GameCore::DoLevelBattleOver(BattleResultData& result, float survivalRate, i
             if (need && exp >= *need) {
                 exp -= *need;
                 PlayerDatas::set_playerLevel(commanderLevel + 1);
-                PlayerDatas::SavePlayerLevel();
+                rules::Save(&PlayerDatas::SavePlayerLevel);
                 CheckTaskReach(enTaskConditionType::PlayerLevel);
                 if (commanderLevel + 1 == 2) Services().RequestStoreReview();
             } else if (!need) {
                 DataError("DoLevelBattleOver", "缺少指挥官等级经验: " + std::to_string(commanderLevel));
             }
             PlayerDatas::set_playerExp(exp);
-            PlayerDatas::SavePlayeExp();
+            rules::Save(&PlayerDatas::SavePlayeExp);
         }
 
         // 4. Drops of the newly won groups.
@@ -294,7 +294,7 @@ void GameCore::DoLevelBattleOver(BattleResultData& result, float survivalRate, i
 
         // 5. A won battle counts as a passed level.
         PlayerDatas::playerStatisticsData->passLevelCountToday += 1;
-        PlayerDatas::SavePlayerStatisticsData();
+        rules::Save(&PlayerDatas::SavePlayerStatisticsData);
         CheckTaskReach(enTaskConditionType::PassLevelCount);
     });
 }
@@ -357,7 +357,7 @@ int GameCore::UpgradeTalent(int talentId) {
             record = &PlayerDatas::playerTalentDatas.insert_or_assign(talentId, fresh);
         }
         record->set_talentLevel(record->talentLevel() + 1);
-        PlayerDatas::SavePlayerTalentDatas();
+        rules::Save(&PlayerDatas::SavePlayerTalentDatas);
         platform::Log::Info("天赋升级成功，剩余天赋点=" + std::to_string(GetPlayerTalentPoint()));
         return 0;
     });
@@ -429,7 +429,7 @@ int GameCore::DoUnlockTowerByGold(int towerId) {
         if (GetPlayerGold() < tower->unlockValue) return -2;
         if (tower->unlockValue > 0) ConsumePlayerGold(tower->unlockValue);
         PlayerDatas::playerTowerDatas.insert_or_assign(towerId, PlayerTowerData(towerId));
-        PlayerDatas::SavePlayerTowerDatas();
+        rules::Save(&PlayerDatas::SavePlayerTowerDatas);
         return 0;
     });
 }
@@ -446,7 +446,7 @@ int GameCore::DoTowerShowAd(int towerId) {
         PlayerTowerData* owned = PlayerDatas::playerTowerDatas.find(towerId);
         if (!owned) owned = &PlayerDatas::playerTowerDatas.insert_or_assign(towerId, PlayerTowerData(towerId));
         owned->adCount += 1;
-        PlayerDatas::SavePlayerTowerDatas();
+        rules::Save(&PlayerDatas::SavePlayerTowerDatas);
         DoShowAdStatistics();
         return 0;
     });
@@ -460,7 +460,7 @@ int GameCore::DoActiveTower(int towerId) {
             PlayerDatas::playerTowerDatas.insert_or_assign(towerId, PlayerTowerData(towerId));
         }
         for (auto& [id, owned] : PlayerDatas::playerTowerDatas) owned.isActive = id == towerId;
-        PlayerDatas::SavePlayerTowerDatas();
+        rules::Save(&PlayerDatas::SavePlayerTowerDatas);
         return 0;
     });
 }

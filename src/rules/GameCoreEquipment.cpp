@@ -37,7 +37,7 @@ void GameCore::EquipEquipment(const std::shared_ptr<PlayerEquipmentData>& piece,
             if (data && data->position == slot) other->playerHeroBagPosnr = -1;
         }
         piece->playerHeroBagPosnr = hero->bagPosnr;
-        PlayerDatas::SavePlayerEquipmentDatas();
+        rules::Save(&PlayerDatas::SavePlayerEquipmentDatas);
         CheckTaskReach(enTaskConditionType::BattleValue);
     });
 }
@@ -49,7 +49,7 @@ void GameCore::TakeOffEquipment(const std::shared_ptr<PlayerEquipmentData>& piec
             return;
         }
         piece->playerHeroBagPosnr = -1;
-        PlayerDatas::SavePlayerEquipmentDatas();
+        rules::Save(&PlayerDatas::SavePlayerEquipmentDatas);
         CheckTaskReach(enTaskConditionType::BattleValue);
     });
 }
@@ -78,10 +78,10 @@ int GameCore::UpgradeEquipmentLevel(const std::shared_ptr<PlayerEquipmentData>& 
         ConsumePlayerGold(*price);
         if (!CommonFunctions::RandomHit(static_cast<double>(chance))) return 1;
         piece->set_equipmentLevel(piece->equipmentLevel() + 1);
-        PlayerDatas::SavePlayerEquipmentDatas();
+        rules::Save(&PlayerDatas::SavePlayerEquipmentDatas);
         CheckTaskReach(enTaskConditionType::BattleValue);
         PlayerDatas::playerStatisticsData->upgradeEquipmentLevelCountToday += 1;
-        PlayerDatas::SavePlayerStatisticsData();
+        rules::Save(&PlayerDatas::SavePlayerStatisticsData);
         CheckTaskReach(enTaskConditionType::UpgradeEquipmentLevelCount);
         return 0;
     });
@@ -153,10 +153,10 @@ int GameCore::UpgradeEquipmentStar(const std::shared_ptr<PlayerEquipmentData>& p
             piece->unlockEntryPositionCount = 0;
             while (piece->unlockEntryPositionCount < next->defaultTermNum) DoUnlockEquipmentEntry(piece);
         }
-        PlayerDatas::SavePlayerEquipmentDatas();
+        rules::Save(&PlayerDatas::SavePlayerEquipmentDatas);
         CheckTaskReach(enTaskConditionType::BattleValue);
         PlayerDatas::playerStatisticsData->upgradeEquipmentStarCountToday += 1;
-        PlayerDatas::SavePlayerStatisticsData();
+        rules::Save(&PlayerDatas::SavePlayerStatisticsData);
         CheckTaskReach(enTaskConditionType::UpgradeEquipmentStarCount);
         return 0;
     });
@@ -241,7 +241,7 @@ int GameCore::ResetEquipmentEntry(const std::shared_ptr<PlayerEquipmentData>& pi
             if (!entry) throw std::runtime_error("没有可抽取的词条");
             piece->entryDatas.insert_or_assign(position, *entry);
         }
-        PlayerDatas::SavePlayerEquipmentDatas();
+        rules::Save(&PlayerDatas::SavePlayerEquipmentDatas);
         CheckTaskReach(enTaskConditionType::BattleValue);
         return 0;
     });
@@ -261,7 +261,7 @@ void GameCore::DoUnlockEquipmentEntry(const std::shared_ptr<PlayerEquipmentData>
         const int position = piece->unlockEntryPositionCount;
         piece->unlockEntryPositionCount += 1;
         piece->entryDatas.insert_or_assign(position, *entry);
-        PlayerDatas::SavePlayerEquipmentDatas();
+        rules::Save(&PlayerDatas::SavePlayerEquipmentDatas);
         CheckTaskReach(enTaskConditionType::BattleValue);
     });
 }
@@ -309,8 +309,11 @@ void GameCore::DoDismantleEquipment(const std::shared_ptr<PlayerEquipmentData>& 
             DataError("DoDismantleEquipment", "缺少装备分解数据");
             return;
         }
+        const bool worn = piece->playerHeroBagPosnr != -1;
         if (*essence > 0) AddPlayerItem(GameDatas::equipmentEssenceId, *essence);
         const std::shared_ptr<PlayerEquipmentData> keep = piece;
         ConsumePlayerItem(keep, 1);
+        // Its wearer lost the piece's bonuses.
+        if (worn) CheckTaskReach(enTaskConditionType::BattleValue);
     });
 }

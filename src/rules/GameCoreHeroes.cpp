@@ -117,9 +117,9 @@ std::shared_ptr<PlayerItemData> GameCore::DoCallOneHero() {
         std::shared_ptr<PlayerItemData> result = GrantOneDraw();
         call.isCallOneEnable = false;
         call.lastEnableCallOneHeroTime = Now();
-        PlayerDatas::SavePlayerCallHeroData();
+        rules::Save(&PlayerDatas::SavePlayerCallHeroData);
         PlayerDatas::playerStatisticsData->cellHeroCountToday += 1;
-        PlayerDatas::SavePlayerStatisticsData();
+        rules::Save(&PlayerDatas::SavePlayerStatisticsData);
         CheckTaskReach(enTaskConditionType::CellHeroCount);
         return result;
     });
@@ -143,9 +143,9 @@ std::vector<std::shared_ptr<PlayerItemData>> GameCore::DoCallTenHero() {
         for (int i = 0; i < 10; ++i) results.push_back(GrantOneDraw());
         call.isCallTenEnable = false;
         call.lastEnableCallTenHeroTime = Now();
-        PlayerDatas::SavePlayerCallHeroData();
+        rules::Save(&PlayerDatas::SavePlayerCallHeroData);
         PlayerDatas::playerStatisticsData->cellHeroCountToday += 10;
-        PlayerDatas::SavePlayerStatisticsData();
+        rules::Save(&PlayerDatas::SavePlayerStatisticsData);
         CheckTaskReach(enTaskConditionType::CellHeroCount);
         return results;
     });
@@ -162,7 +162,7 @@ int GameCore::ShowAdToSetCallOneEnable() {
         if (call.adEnableCallOneHeroCount <= 0) return -2;
         call.isCallOneEnable = true;
         call.adEnableCallOneHeroCount -= 1;
-        PlayerDatas::SavePlayerCallHeroData();
+        rules::Save(&PlayerDatas::SavePlayerCallHeroData);
         DoShowAdStatistics();
         return 0;
     });
@@ -225,10 +225,10 @@ int GameCore::UpgradeHeroLevel(const std::shared_ptr<PlayerHeroData>& hero,
             need = hero->GetUpgradeNeedExp();
         }
         hero->set_currentExp(exp);
-        PlayerDatas::SavePlayerHeroDatas();
+        rules::Save(&PlayerDatas::SavePlayerHeroDatas);
         CheckTaskReach(enTaskConditionType::BattleValue);
         PlayerDatas::playerStatisticsData->upgradeHeroLevelCountToday += 1;
-        PlayerDatas::SavePlayerStatisticsData();
+        rules::Save(&PlayerDatas::SavePlayerStatisticsData);
         CheckTaskReach(enTaskConditionType::UpgradeHeroLevelCount);
         return levelled ? 1 : 0;
     });
@@ -265,10 +265,10 @@ int GameCore::UpgradeHeroStart(const std::shared_ptr<PlayerHeroData>& hero,
         ConsumePlayerItem(stack, need);
         ConsumePlayerGold(*price);
         hero->set_heroStar(star + 1);
-        PlayerDatas::SavePlayerHeroDatas();
+        rules::Save(&PlayerDatas::SavePlayerHeroDatas);
         CheckTaskReach(enTaskConditionType::BattleValue);
         PlayerDatas::playerStatisticsData->upgradeHeroStarCountToday += 1;
-        PlayerDatas::SavePlayerStatisticsData();
+        rules::Save(&PlayerDatas::SavePlayerStatisticsData);
         CheckTaskReach(enTaskConditionType::UpgradeHeroStarCount);
         return 0;
     });
@@ -347,15 +347,15 @@ namespace {
 
 // The checks of composing a hero: 0 when it can be done, else the refusal code.
 int ComposeCheck(const std::shared_ptr<PlayerItemData>& fragments, int* heroIdOut, int* needOut) {
-    if (!fragments || !rules::IsOwnedStackOfType(fragments, enItemType::HeroFragments)) {
-        return GameCore::DataErrorCode;
-    }
-    const ItemData* item = rules::ItemOf(*fragments);
+    const ItemData* item = fragments ? rules::ItemOf(*fragments) : nullptr;
+    if (!item || item->itemType != enItemType::HeroFragments) return GameCore::DataErrorCode;
     const int* need = GameDatas::heroComposeDatas.find(item->itemQuality);
     const int heroId = GameCore::GetHeroIdBySuiPianId(fragments->itemId);
     if (!need || !GameDatas::FindHeroData(heroId)) return GameCore::DataErrorCode;
+    // A stack used up a moment ago has left the inventory: it is simply too few.
     if (fragments->itemCount() < *need) return -2;
     if (OwnsHero(heroId)) return -1;
+    if (!rules::IsOwned(fragments)) return GameCore::DataErrorCode;
     if (heroIdOut) *heroIdOut = heroId;
     if (needOut) *needOut = *need;
     return 0;

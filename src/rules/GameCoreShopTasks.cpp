@@ -61,7 +61,7 @@ void GameCore::RefreshShop(enShopType shopType, bool isAdRefresh) {
             shop.lastAutoRefreshGoodsTime.insert_or_assign(shopType, Now());
             DoShowAdStatistics();
         }
-        PlayerDatas::SavePlayerShopData();
+        rules::Save(&PlayerDatas::SavePlayerShopData);
     });
 }
 
@@ -92,7 +92,7 @@ int GameCore::DoBuyShopGoods(const PlayerShopGoodsData& good) {
         // Granting may not touch the offers, but look the offer up again rather than trust it.
         offer = PlayerDatas::playerShopData->playerShopGoodsDatas.find(goodsId);
         if (offer) offer->isSold = true;
-        PlayerDatas::SavePlayerShopData();
+        rules::Save(&PlayerDatas::SavePlayerShopData);
         return 0;
     });
 }
@@ -106,7 +106,7 @@ void GameCore::AddViewAdCount(const PlayerShopGoodsData& good) {
         }
         if (PlayerShopGoodsData* offer = PlayerDatas::playerShopData->playerShopGoodsDatas.find(goodsId)) {
             offer->set_viewAdCount(offer->viewAdCount() + 1);
-            PlayerDatas::SavePlayerShopData();
+            rules::Save(&PlayerDatas::SavePlayerShopData);
         } else {
             DataError("AddViewAdCount", "商品不在售: " + std::to_string(goodsId));
         }
@@ -121,7 +121,7 @@ void GameCore::OpenShopType(enShopType shopType) {
             return;
         }
         PlayerDatas::playerShopData->shopIsPrompts.insert_or_assign(shopType, false);
-        PlayerDatas::SavePlayerShopData();
+        rules::Save(&PlayerDatas::SavePlayerShopData);
     });
 }
 
@@ -186,7 +186,7 @@ void GameCore::CheckTaskReach(enTaskConditionType conditionType) {
                 changed = true;
             }
         }
-        if (changed) PlayerDatas::SavePlayerTaskData();
+        if (changed) rules::Save(&PlayerDatas::SavePlayerTaskData);
         if (conditionType == enTaskConditionType::BattleValue) Services().UploadPlayerData();
     });
 }
@@ -241,7 +241,7 @@ std::optional<OrderedMap<int, int>> GameCore::ClaimTaskReward(int taskId, enTask
         }
         for (const auto& [itemId, count] : rewards) AddPlayerItem(itemId, count);
         PlayerDatas::playerTaskData->taskStatuss.insert_or_assign(taskId, enTaskStatus::Claim);
-        PlayerDatas::SavePlayerTaskData();
+        rules::Save(&PlayerDatas::SavePlayerTaskData);
         if (rewardType == enTaskRewardType::AdReward) DoShowAdStatistics();
         return rewards;
     });

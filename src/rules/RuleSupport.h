@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "data/GameDatas.h"
 #include "platform/KeyValueStore.h"
@@ -29,16 +30,49 @@ public:
         }
         ++depth_;
     }
-    ~RuleScope() { --depth_; }
+    ~RuleScope() {
+        // Leaving the outermost rule without Finish (an exception): its writes are dropped, and
+        // so are the parts still waiting to be written.
+        if (--depth_ == 0) pending_.clear();
+    }
     RuleScope(const RuleScope&) = delete;
     RuleScope& operator=(const RuleScope&) = delete;
 
     static int Depth() { return depth_; }
 
+    // Asks for a part of the save to be written. Inside a rule the part is written once, when the
+    // outermost rule finishes (still inside its commit), however often the rule and the rules it
+    // calls touched it; outside any rule it is written at once.
+    static void Save(void (*save)()) {
+        if (depth_ == 0) {
+            save();
+            return;
+        }
+        for (auto* waiting : pending_) {
+            if (waiting == save) return;
+        }
+        pending_.push_back(save);
+    }
+
+    // The end of a rule's body: the outermost rule writes the parts it touched, in the order
+    // they were first touched. A write that fails throws, and the commit is then dropped.
+    void Finish() {
+        if (depth_ != 1) return;
+        while (!pending_.empty()) {
+            void (*save)() = pending_.front();
+            pending_.erase(pending_.begin());
+            save();
+        }
+    }
+
 private:
     std::optional<platform::KeyValueStore::CommitScope> scope_;
     static inline int depth_ = 0;
+    static inline std::vector<void (*)()> pending_;
 };
+
+// Writes one part of the save (PlayerDatas::Save...) once per rule; see RuleScope::Save.
+inline void Save(void (*save)()) { RuleScope::Save(save); }
 
 // A scope opened only when the first change is due (the timer routine runs every frame and
 // mostly has nothing to do).
@@ -46,6 +80,9 @@ class LazyRuleScope {
 public:
     void Open() {
         if (!scope_) scope_.emplace();
+    }
+    void Finish() {
+        if (scope_) scope_->Finish();
     }
 
 private:
@@ -72,7 +109,9 @@ template <class R, class F>
 R Guarded(std::string_view rule, R fallback, F&& body) {
     try {
         RuleScope scope;
-        return std::forward<F>(body)();
+        R result = std::forward<F>(body)();
+        scope.Finish();
+        return result;
     } catch (const std::exception& error) {
         if (RuleScope::Depth() > 0) throw;
         DataError(rule, error.what());
@@ -85,6 +124,7 @@ void GuardedVoid(std::string_view rule, F&& body) {
     try {
         RuleScope scope;
         std::forward<F>(body)();
+        scope.Finish();
     } catch (const std::exception& error) {
         if (RuleScope::Depth() > 0) throw;
         DataError(rule, error.what());

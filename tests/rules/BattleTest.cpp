@@ -68,6 +68,48 @@ TEST_F(BattleTest, EnemyPowerOfALevel) {
     EXPECT_EQ(GameCore::GetGameLevelZhanLi(999), 0);
 }
 
+// Strong enemies: attack x blood no longer fits 32 bits, and every step is rounded to single
+// precision (the expected figures follow that rounding step by step).
+TEST_F(BattleTest, EnemyPowerOfStrongEnemiesUsesA64BitProduct) {
+    constexpr int kStrongOrdinary = 911;
+    constexpr int kStrongBoss = 912;
+    for (const auto& [id, type] : {std::pair{kStrongOrdinary, enEnemyType::Ordinary},
+                                   std::pair{kStrongBoss, enEnemyType::Boss}}) {
+        EnemyData e = GameDatas::enemyDatas.at(kOrdinaryEnemy);
+        e.enemyId = id;
+        e.enemyType = type;
+        e.initAttack = 123457;
+        e.initMaxBlood = 98765;
+        GameDatas::enemyDatas.insert(id, e);
+    }
+    struct Case {
+        const char* what;
+        bool boss;
+        int expected;
+    };
+    for (const Case& c : {Case{"a wave of 3 x 2", false, 104993 * 6}, Case{"a boss", true, 120285}}) {
+        SCOPED_TRACE(c.what);
+        LevelData level;
+        level.levelId = 150;
+        if (c.boss) {
+            auto b = std::make_unique<BossEnemyData>(enBattleType::GameLevel);
+            b->enemyId = kStrongBoss;
+            b->enemyLevel = 1;
+            level.enemyDataList.push_back(std::move(b));
+        } else {
+            auto w = std::make_unique<OrdinaryEnemyData>(enBattleType::GameLevel);
+            w->enemyId = kStrongOrdinary;
+            w->enemyLevel = 1;
+            w->createEnemyCount = 3;
+            w->createCount = 2;
+            level.enemyDataList.push_back(std::move(w));
+        }
+        GameDatas::levelDatas.erase(150);
+        GameDatas::levelDatas.insert(150, std::move(level));
+        EXPECT_EQ(GameCore::GetGameLevelZhanLi(150), c.expected);
+    }
+}
+
 TEST_F(BattleTest, AdAttemptsOfADungeon) {
     PlayerDungeonsData& d = PlayerDatas::playerDungonsDatas.at(enDungeonsType::GoldDungeons);
     EXPECT_EQ(GameCore::ShowAdToSetDungeonsEnable(enDungeonsType::GoldDungeons), -1);  // full

@@ -285,5 +285,24 @@ TEST_F(EquipmentTest, DismantlingAWornPieceGivesEssence) {
     EXPECT_EQ(Count(kEssence), 12);
 }
 
+// A worn piece that is dismantled takes its bonuses from the formation: the battle value is
+// checked again and the player summary uploaded. A piece nobody wears changes no hero.
+TEST_F(EquipmentTest, DismantlingAWornPieceRechecksTheBattleValue) {
+    auto services = std::make_shared<RecordingServices>();
+    for (const bool worn : {true, false}) {
+        SCOPED_TRACE(worn ? "worn" : "in the storeroom");
+        auto hero = GiveHero(kTutorialHero);
+        GameCore::SetArrayingPositionId(hero, 0);
+        auto piece = GivePiece(kWeaponR);
+        if (worn) GameCore::EquipEquipment(piece, hero);
+        GameCore::SetServices(services);
+        services->uploads = 0;
+        GameCore::DoDismantleEquipment(piece);
+        GameCore::SetServices(nullptr);
+        EXPECT_EQ(services->uploads, worn ? 1 : 0);
+        GameCore::ConsumePlayerItem(hero, 1);
+    }
+}
+
 }  // namespace
 }  // namespace fx

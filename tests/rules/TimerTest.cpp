@@ -231,6 +231,14 @@ TEST_F(TimerTest, EverythingIsCaughtUpAfterHoursOffline) {
     const DateTime rare = PlayerDatas::playerShopData->lastAutoRefreshGoodsTime.at(enShopType::RareShop);
     EXPECT_GT(PlayerDatas::playerShopData->GetAutoRefreshGoodsRemainder(enShopType::RareShop), 0);
     EXPECT_LE(rare, GameCore::GetCurrentDateTime());
+
+    // Everything the run changed is on disk.
+    ReloadFromDisk();
+    EXPECT_TRUE(PlayerDatas::playerCallHeroData->isCallOneEnable);
+    EXPECT_EQ(PlayerDatas::playerCallHeroData->adEnableCallOneHeroCount, 3);
+    EXPECT_EQ(PlayerDatas::playerCallHeroData->lastInitAdEnableCallOneHeroTime, Start().AddHours(7));
+    for (const auto& [type, d] : PlayerDatas::playerDungonsDatas) EXPECT_EQ(d.enableCount, 5);
+    EXPECT_EQ(PlayerDatas::playerShopData->lastAutoRefreshGoodsTime.at(enShopType::RareShop), rare);
 }
 
 TEST_F(TimerTest, ARunWithNothingDueWritesNothing) {
