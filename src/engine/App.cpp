@@ -62,13 +62,21 @@ App::App(AppConfig config) : config_(std::move(config)) {
             surface_ = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
             if (surface_) sdlRenderer_ = SDL_CreateSoftwareRenderer(surface_);
         } else {
-            std::uint32_t wf = SDL_WINDOW_SHOWN | (config_.resizable ? SDL_WINDOW_RESIZABLE : 0);
+            // High-density screens get a full-resolution drawing surface; pointer events are scaled from
+            // window units to renderer pixels (PumpWindowEvents) and the canvas fits the pixel size.
+            std::uint32_t wf =
+                SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI | (config_.resizable ? SDL_WINDOW_RESIZABLE : 0);
             window_ = SDL_CreateWindow(config_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, wf);
             if (window_) {
                 SDL_StopTextInput();  // the input method wakes up only while a text field has the keyboard
                 std::uint32_t rf = SDL_RENDERER_ACCELERATED | (config_.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
                 sdlRenderer_ = SDL_CreateRenderer(window_, -1, rf);
                 if (!sdlRenderer_) sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+                SDL_RendererInfo info;
+                // The software renderer reports vsync when asked but never waits for the display.
+                vsyncActive_ = sdlRenderer_ && SDL_GetRendererInfo(sdlRenderer_, &info) == 0 &&
+                               (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0 &&
+                               (info.flags & SDL_RENDERER_SOFTWARE) == 0;
             }
         }
         if (!sdlRenderer_) {
@@ -99,6 +107,12 @@ App::~App() {
 }
 
 Vec2 App::ScreenSize() const { return canvas_->ScreenSize(); }
+
+std::string App::RendererName() const {
+    SDL_RendererInfo info;
+    if (!sdlRenderer_ || SDL_GetRendererInfo(sdlRenderer_, &info) != 0 || !info.name) return {};
+    return info.name;
+}
 
 void App::SetScreenSize(int width, int height) {
     width = std::max(1, width);
@@ -204,10 +218,12 @@ int App::Run() {
     while (!quit_) {
         std::uint64_t start = SDL_GetPerformanceCounter();
         RunFrame();
-        // Without vsync, keep to about 120 frames a second instead of spinning.
+        // Without vsync (not asked for, or not granted: software renderers, virtual displays whose driver
+        // claims it but returns at once), keep to about 120 frames a second instead of spinning. A frame
+        // that waited for the display takes at least a refresh, far more than 3 ms.
         double ms = 1000.0 * static_cast<double>(SDL_GetPerformanceCounter() - start) /
                     static_cast<double>(SDL_GetPerformanceFrequency());
-        if (!config_.vsync && ms < 8.0) SDL_Delay(static_cast<std::uint32_t>(8.0 - ms));
+        if ((!vsyncActive_ || ms < 3.0) && ms < 8.0) SDL_Delay(static_cast<std::uint32_t>(8.0 - ms));
     }
     return 0;
 }

@@ -64,6 +64,10 @@ public:
     InputSystem& Input() { return input_; }
     Clock& GetClock() { return Time::Main(); }
     Vec2 ScreenSize() const;
+    // The SDL renderer in use ("software", "opengl", ...) and whether presenting waits for the display's
+    // refresh (asked for with vsync and granted by the driver).
+    std::string RendererName() const;
+    bool VsyncActive() const { return vsyncActive_; }
 
     void RunFrame();
     void RunFrames(int n);
@@ -123,6 +127,7 @@ private:
     std::uint64_t lastCounter_ = 0;
     bool quit_ = false;
     bool sdlInitHere_ = false;
+    bool vsyncActive_ = false;
 };
 
 }  // namespace engine

@@ -15,6 +15,7 @@ std::unordered_set<std::uint64_t>& LiveRenderers();
 namespace {
 std::uint64_t g_nextSerial = 0;
 constexpr float kPi = 3.14159265358979323846f;
+constexpr float kSnapBias = 0.00417f;  // about 1/240 px
 
 SDL_Color ToSdl(Color c) { return {Color::ToByte(c.r), Color::ToByte(c.g), Color::ToByte(c.b), Color::ToByte(c.a)}; }
 
@@ -25,6 +26,13 @@ SDL_Vertex Vert(Vec2 p, SDL_Color c, Vec2 uv = {}) {
     v.tex_coord = {uv.x, uv.y};
     return v;
 }
+
+// Whole pixel for a screen coordinate. Neighbouring pictures reach a shared edge through different
+// transforms, so the two values differ by rounding noise (1e-4 px). Plain rounding splits at exact half
+// pixels, and edges land on half pixels all the time (odd screen sizes, halves of the canvas, 64 px from a
+// tile's centre), sending one side up and the other down: a 1-px gap. Moving the split a little off the
+// half pixel, to a place no layout puts an edge on, makes both sides land on the same pixel.
+float SnapToPixel(float v) { return std::floor(v + (0.5f - kSnapBias)); }
 
 int SegmentsFor(float screenRadius) {
     int n = static_cast<int>(screenRadius * 0.6f);
@@ -40,7 +48,11 @@ float ScreenRadius(const Affine2D& xf, Vec2 radii) {
 
 Renderer::Renderer(SDL_Renderer* renderer) : renderer_(renderer), serial_(++g_nextSerial) {
     detail::LiveRenderers().insert(serial_);
-    if (renderer_) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    if (renderer_) {
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+        SDL_RendererInfo info;
+        software_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    }
     opaqueMode_ = false;
 }
 
@@ -56,6 +68,7 @@ void Renderer::Clear(Color c) {
     if (!renderer_) return;
     SDL_Color s = ToSdl(c);
     SDL_RenderSetClipRect(renderer_, nullptr);
+    clipSet_ = false;
     SDL_SetRenderDrawColor(renderer_, s.r, s.g, s.b, s.a);
     SDL_RenderClear(renderer_);
     SetOpaque(false);
@@ -76,12 +89,67 @@ void Renderer::SetOpaque(bool opaque) {
     SDL_SetRenderDrawBlendMode(renderer_, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
 }
 
-void Renderer::Submit(const SDL_Vertex* verts, int count, const int* indices, int indexCount, const Texture* tex) {
+void Renderer::SubmitTexturedApart(const SDL_Vertex* verts, int count, const int* indices, int indexCount,
+                                   const Texture* tex) {
+    // SDL's software renderer draws two textured triangles that make an upright rectangle with one plain
+    // copy, reading the picture's corners as if it were upright too: a quarter-turned picture would come
+    // out unturned. A zero-area triangle between every pair keeps each one a triangle.
+    if (count <= 0 || indexCount < 3) return;
+    apart_.assign(verts, verts + count);
+    apart_.push_back(verts[0]);
+    apartIdx_.clear();
+    for (int i = 0; i + 2 < indexCount; i += 3) {
+        if (i > 0) apartIdx_.insert(apartIdx_.end(), {count, count, count});
+        apartIdx_.insert(apartIdx_.end(), {indices[i], indices[i + 1], indices[i + 2]});
+    }
+    Submit(apart_.data(), count + 1, apartIdx_.data(), static_cast<int>(apartIdx_.size()), tex);
+}
+
+SDL_Texture* Renderer::SolidTexture(SDL_Color c) {
+    std::uint32_t key = (std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | std::uint32_t{c.b};
+    if (auto it = solid_.find(key); it != solid_.end()) return it->second;
+    if (solid_.size() >= 512) {
+        for (auto& kv : solid_) SDL_DestroyTexture(kv.second);
+        solid_.clear();
+    }
+    SDL_Surface* one = SDL_CreateRGBSurfaceWithFormat(0, 1, 1, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!one) return nullptr;
+    *static_cast<std::uint32_t*>(one->pixels) = 0xFF000000u | key;
+    SDL_Texture* t = SDL_CreateTextureFromSurface(renderer_, one);
+    SDL_FreeSurface(one);
+    if (!t) return nullptr;
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_NONE);
+    SDL_SetTextureScaleMode(t, SDL_ScaleModeNearest);
+    solid_[key] = t;
+    return t;
+}
+
+void Renderer::SetTint(SDL_Texture* t, SDL_Color c) {
+    // The modulation stays on the texture between draws; most pictures are drawn untinted every frame,
+    // so only a change is passed on.
+    Uint8 r = 0, g = 0, b = 0, a = 0;
+    SDL_GetTextureColorMod(t, &r, &g, &b);
+    if (r != c.r || g != c.g || b != c.b) SDL_SetTextureColorMod(t, c.r, c.g, c.b);
+    SDL_GetTextureAlphaMod(t, &a);
+    if (a != c.a) SDL_SetTextureAlphaMod(t, c.a);
+}
+
+void Renderer::Submit(SDL_Vertex* verts, int count, const int* indices, int indexCount, const Texture* tex) {
     if (!renderer_ || count <= 0 || ClipEmpty()) return;
+    if (software_) {
+        // The software rasteriser cuts vertex positions down to whole pixels, so two quads whose shared
+        // edge came out as 503.99998 and 504.00002 would leave row 503 empty. Snap them the same way the
+        // rectangle path does.
+        for (int i = 0; i < count; ++i) {
+            verts[i].position.x = SnapToPixel(verts[i].position.x);
+            verts[i].position.y = SnapToPixel(verts[i].position.y);
+        }
+    }
     SDL_Texture* t = nullptr;
     if (tex) {
         t = tex->Get(renderer_, serial_);
         if (!t) return;
+        SetTint(t, {255, 255, 255, 255});  // geometry carries its tint in the vertex colours
     } else {
         bool opaque = true;
         for (int i = 0; i < count && opaque; ++i) opaque = verts[i].color.a == 255;
@@ -93,13 +161,14 @@ void Renderer::Submit(const SDL_Vertex* verts, int count, const int* indices, in
 
 namespace {
 bool AxisAligned(const Affine2D& xf) { return xf.b == 0.0f && xf.c == 0.0f; }
+const int kQuad[6] = {0, 1, 2, 0, 2, 3};
 
-// Screen rect of a local rect under an axis-aligned transform. Edges are rounded to whole pixels one by one,
+// Screen rect of a local rect under an axis-aligned transform. Edges are snapped to whole pixels one by one,
 // so rectangles that share an edge neither overlap nor leave a gap.
 SDL_FRect ScreenRectOf(const Affine2D& xf, const Rect& r) {
     Vec2 p0 = xf.Apply(r.Min()), p1 = xf.Apply(r.Max());
-    float x0 = std::round(std::min(p0.x, p1.x)), x1 = std::round(std::max(p0.x, p1.x));
-    float y0 = std::round(std::min(p0.y, p1.y)), y1 = std::round(std::max(p0.y, p1.y));
+    float x0 = SnapToPixel(std::min(p0.x, p1.x)), x1 = SnapToPixel(std::max(p0.x, p1.x));
+    float y0 = SnapToPixel(std::min(p0.y, p1.y)), y1 = SnapToPixel(std::max(p0.y, p1.y));
     return {x0, y0, x1 - x0, y1 - y0};
 }
 }  // namespace
@@ -112,6 +181,15 @@ void Renderer::FillRect(const Affine2D& xf, const Rect& r, Color c) {
         if (!renderer_ || ClipEmpty()) return;
         SDL_FRect fr = ScreenRectOf(xf, r);
         if (fr.w <= 0 || fr.h <= 0) return;
+        if (s.a == 255 && software_ && fr.w >= 16) {
+            // SDL's software fill for wide rows uses streaming stores that stall on every row's unaligned
+            // tail; stretching a one-pixel picture of the colour writes the same pixels about 5x faster.
+            if (SDL_Texture* solid = SolidTexture(s)) {
+                SDL_RenderCopyF(renderer_, solid, nullptr, &fr);
+                ++drawCalls_;
+                return;
+            }
+        }
         SetOpaque(s.a == 255);
         SDL_SetRenderDrawColor(renderer_, s.r, s.g, s.b, s.a);
         SDL_RenderFillRectF(renderer_, &fr);
@@ -239,6 +317,80 @@ void Renderer::DrawEllipse(const Affine2D& xf, Vec2 center, Vec2 radii, Color c,
     }
 }
 
+void Renderer::FillBand(std::span<const Vec2> outer, std::span<const Vec2> inner, const Affine2D& xf, Color c) {
+    // Closed loops of equal length, point i of one facing point i of the other.
+    if (outer.size() < 3 || outer.size() != inner.size() || c.a <= 0.0f) return;
+    SDL_Color s = ToSdl(c);
+    scratch_.clear();
+    scratchIdx_.clear();
+    const int n = static_cast<int>(outer.size());
+    for (int i = 0; i < n; ++i) {
+        scratch_.push_back(Vert(xf.Apply(outer[static_cast<std::size_t>(i)]), s));
+        scratch_.push_back(Vert(xf.Apply(inner[static_cast<std::size_t>(i)]), s));
+    }
+    for (int i = 0; i < n; ++i) {
+        int o0 = 2 * i, i0 = 2 * i + 1, o1 = 2 * ((i + 1) % n), i1 = o1 + 1;
+        for (int k : {o0, o1, i1, o0, i1, i0}) scratchIdx_.push_back(k);
+    }
+    Submit(scratch_.data(), static_cast<int>(scratch_.size()), scratchIdx_.data(),
+           static_cast<int>(scratchIdx_.size()), nullptr);
+}
+
+void Renderer::FillEllipseRing(const Affine2D& xf, Vec2 center, Vec2 outerRadii, Vec2 innerRadii, Color c) {
+    if (c.a <= 0.0f || outerRadii.x <= 0 || outerRadii.y <= 0) return;
+    if (innerRadii.x <= 0 || innerRadii.y <= 0) {
+        FillEllipse(xf, center, outerRadii, c);
+        return;
+    }
+    int n = SegmentsFor(ScreenRadius(xf, outerRadii));
+    scratchPts_.clear();
+    for (int i = 0; i < n; ++i) {
+        float ang = 2.0f * kPi * static_cast<float>(i) / static_cast<float>(n);
+        scratchPts_.push_back({center.x + std::cos(ang) * outerRadii.x, center.y + std::sin(ang) * outerRadii.y});
+    }
+    for (int i = 0; i < n; ++i) {
+        float ang = 2.0f * kPi * static_cast<float>(i) / static_cast<float>(n);
+        scratchPts_.push_back({center.x + std::cos(ang) * innerRadii.x, center.y + std::sin(ang) * innerRadii.y});
+    }
+    std::span<const Vec2> all(scratchPts_);
+    FillBand(all.first(static_cast<std::size_t>(n)), all.subspan(static_cast<std::size_t>(n)), xf, c);
+}
+
+namespace {
+// Outline of a rounded rectangle, counter-clockwise from the bottom edge, `per` steps a corner.
+void RoundedOutline(std::vector<Vec2>& pts, const Rect& r, float radius, int per) {
+    Vec2 centers[4] = {{r.x + r.w - radius, r.y + radius},
+                       {r.x + r.w - radius, r.y + r.h - radius},
+                       {r.x + radius, r.y + r.h - radius},
+                       {r.x + radius, r.y + radius}};
+    float start[4] = {-0.5f * kPi, 0.0f, 0.5f * kPi, kPi};
+    for (int k = 0; k < 4; ++k) {
+        for (int i = 0; i <= per; ++i) {
+            float ang = start[k] + 0.5f * kPi * static_cast<float>(i) / static_cast<float>(per);
+            pts.push_back({centers[k].x + std::cos(ang) * radius, centers[k].y + std::sin(ang) * radius});
+        }
+    }
+}
+}  // namespace
+
+void Renderer::FillRoundedRectRing(const Affine2D& xf, const Rect& r, float radius, float thickness, Color c) {
+    if (c.a <= 0.0f || r.w <= 0 || r.h <= 0 || thickness <= 0) return;
+    Rect inner{r.x + thickness, r.y + thickness, r.w - 2 * thickness, r.h - 2 * thickness};
+    if (inner.w <= 0 || inner.h <= 0) {
+        FillRoundedRect(xf, r, radius, c);
+        return;
+    }
+    radius = std::clamp(radius, 0.0f, std::min(r.w, r.h) * 0.5f);
+    float irad = std::clamp(radius - thickness, 0.0f, std::min(inner.w, inner.h) * 0.5f);
+    int per = std::clamp(SegmentsFor(ScreenRadius(xf, {radius, radius})) / 4, 3, 24);
+    scratchPts_.clear();
+    RoundedOutline(scratchPts_, r, radius, per);
+    std::size_t n = scratchPts_.size();
+    RoundedOutline(scratchPts_, inner, irad, per);
+    std::span<const Vec2> all(scratchPts_);
+    FillBand(all.first(n), all.subspan(n), xf, c);
+}
+
 void Renderer::FillRoundedRect(const Affine2D& xf, const Rect& r, float radius, Color c) {
     radius = std::clamp(radius, 0.0f, std::min(r.w, r.h) * 0.5f);
     if (radius <= 0.5f) {
@@ -269,12 +421,27 @@ void Renderer::DrawTexture(const Affine2D& xf, const Texture& tex, const Rect& d
 void Renderer::DrawTexture(const Affine2D& xf, const Texture& tex, const Rect& dst, const Rect& src, Color tint) {
     if (tex.Empty() || tint.a <= 0.0f) return;
     SDL_Color s = ToSdl(tint);
-    if (AxisAligned(xf) && renderer_) {
-        // Fast path: a plain (possibly mirrored) blit.
+    // Where a plain (possibly mirrored) blit can do: an axis-aligned transform, or, on the software
+    // renderer, one turned by less than a pixel over the picture (rounding noise of a parent's rotation).
+    // Then each edge is taken from one corner it shares with the neighbour on that side (left and top from
+    // the top-left corner, right from the top-right, bottom from the bottom-left), so pictures laid edge to
+    // edge still meet exactly.
+    bool blit = AxisAligned(xf);
+    SDL_FRect fr{};
+    if (blit) {
+        fr = ScreenRectOf(xf, dst);
+    } else if (software_ && std::fabs(xf.a) > std::fabs(xf.c) && std::fabs(xf.d) > std::fabs(xf.b)) {
+        Vec2 bl = xf.Apply(dst.Min()), tr = xf.Apply(dst.Max()), tl = xf.Apply({dst.x, dst.y + dst.h});
+        if (std::fabs(tr.y - tl.y) < 1.0f && std::fabs(bl.x - tl.x) < 1.0f) {
+            float x0 = SnapToPixel(tl.x), x1 = SnapToPixel(tr.x), y0 = SnapToPixel(tl.y), y1 = SnapToPixel(bl.y);
+            blit = true;
+            fr = {std::min(x0, x1), std::min(y0, y1), std::fabs(x1 - x0), std::fabs(y1 - y0)};
+        }
+    }
+    if (blit && renderer_) {
         if (ClipEmpty()) return;
         SDL_Texture* t = tex.Get(renderer_, serial_);
         if (!t) return;
-        SDL_FRect fr = ScreenRectOf(xf, dst);
         if (fr.w <= 0 || fr.h <= 0) return;
         int flip = SDL_FLIP_NONE;
         if ((xf.a < 0) != (dst.w < 0)) flip |= SDL_FLIP_HORIZONTAL;
@@ -282,12 +449,9 @@ void Renderer::DrawTexture(const Affine2D& xf, const Texture& tex, const Rect& d
         SDL_Rect sr{static_cast<int>(std::lround(src.x)), static_cast<int>(std::lround(src.y)),
                     static_cast<int>(std::lround(src.w)), static_cast<int>(std::lround(src.h))};
         if (sr.w <= 0 || sr.h <= 0) return;
-        SDL_SetTextureColorMod(t, s.r, s.g, s.b);
-        SDL_SetTextureAlphaMod(t, s.a);
+        SetTint(t, s);
         if (flip == SDL_FLIP_NONE) SDL_RenderCopyF(renderer_, t, &sr, &fr);
         else SDL_RenderCopyExF(renderer_, t, &sr, &fr, 0.0, nullptr, static_cast<SDL_RendererFlip>(flip));
-        SDL_SetTextureColorMod(t, 255, 255, 255);
-        SDL_SetTextureAlphaMod(t, 255);
         ++drawCalls_;
         return;
     }
@@ -296,8 +460,11 @@ void Renderer::DrawTexture(const Affine2D& xf, const Texture& tex, const Rect& d
     float v0 = src.y / th, v1 = (src.y + src.h) / th;  // v0 = top of the picture
     SDL_Vertex v[4] = {Vert(xf.Apply(dst.Min()), s, {u0, v1}), Vert(xf.Apply({dst.x + dst.w, dst.y}), s, {u1, v1}),
                        Vert(xf.Apply(dst.Max()), s, {u1, v0}), Vert(xf.Apply({dst.x, dst.y + dst.h}), s, {u0, v0})};
-    static const int idx[6] = {0, 1, 2, 0, 2, 3};
-    Submit(v, 4, idx, 6, &tex);
+    if (software_) {
+        SubmitTexturedApart(v, 4, kQuad, 6, &tex);
+        return;
+    }
+    Submit(v, 4, kQuad, 6, &tex);
 }
 
 void Renderer::DrawTexturedTriangles(const Affine2D& xf, const Texture& tex, std::span<const TexVertex> verts,
@@ -306,6 +473,16 @@ void Renderer::DrawTexturedTriangles(const Affine2D& xf, const Texture& tex, std
     SDL_Color s = ToSdl(tint);
     scratch_.clear();
     for (auto& tv : verts) scratch_.push_back(Vert(xf.Apply(tv.pos), s, tv.uv));
+    if (software_ && !AxisAligned(xf)) {
+        if (indices.empty()) {
+            scratchIdx_.clear();
+            for (int i = 0; i < static_cast<int>(verts.size()); ++i) scratchIdx_.push_back(i);
+            indices = scratchIdx_;
+        }
+        SubmitTexturedApart(scratch_.data(), static_cast<int>(scratch_.size()), indices.data(),
+                            static_cast<int>(indices.size()), &tex);
+        return;
+    }
     Submit(scratch_.data(), static_cast<int>(scratch_.size()), indices.empty() ? nullptr : indices.data(),
            static_cast<int>(indices.size()), &tex);
 }
@@ -327,15 +504,21 @@ bool Renderer::ClipEmpty() const { return !clips_.empty() && clips_.back().Empty
 void Renderer::ApplyClip() {
     if (!renderer_) return;
     if (clips_.empty()) {
-        SDL_RenderSetClipRect(renderer_, nullptr);
+        if (clipSet_) SDL_RenderSetClipRect(renderer_, nullptr);
+        clipSet_ = false;
         return;
     }
     const Rect& r = clips_.back();
     if (r.Empty()) return;  // nothing is drawn while the clip is empty (see Submit)
     int x0 = static_cast<int>(std::floor(r.x)), y0 = static_cast<int>(std::floor(r.y));
     int x1 = static_cast<int>(std::ceil(r.x + r.w)), y1 = static_cast<int>(std::ceil(r.y + r.h));
-    SDL_Rect sr{x0, y0, std::max(1, x1 - x0), std::max(1, y1 - y0)};
+    int w = std::max(1, x1 - x0), h = std::max(1, y1 - y0);
+    // Lists push and pop the same clip for every item; the renderer only hears of real changes.
+    if (clipSet_ && clipX_ == x0 && clipY_ == y0 && clipW_ == w && clipH_ == h) return;
+    SDL_Rect sr{x0, y0, w, h};
     SDL_RenderSetClipRect(renderer_, &sr);
+    clipSet_ = true;
+    clipX_ = x0, clipY_ = y0, clipW_ = w, clipH_ = h;
 }
 
 SDL_Surface* Renderer::ReadPixels() const {

@@ -4,6 +4,7 @@
 // Affine2D::Identity() to draw in screen pixels directly. Colours carry alpha and are blended.
 #include <cstdint>
 #include <span>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/Math.h"
@@ -12,6 +13,8 @@
 struct SDL_Renderer;
 struct SDL_Surface;
 struct SDL_Vertex;
+struct SDL_Texture;
+struct SDL_Color;
 
 namespace engine {
 
@@ -40,8 +43,12 @@ public:
     void FillCircle(const Affine2D& xf, Vec2 center, float radius, Color c);
     void FillEllipse(const Affine2D& xf, Vec2 center, Vec2 radii, Color c);
     void DrawEllipse(const Affine2D& xf, Vec2 center, Vec2 radii, Color c, float thickness = 1.0f);
+    // The band between two ellipses around one centre (an outline ring; the inside stays untouched).
+    void FillEllipseRing(const Affine2D& xf, Vec2 center, Vec2 outerRadii, Vec2 innerRadii, Color c);
     // Rounded rectangle (corner radius in local units).
     void FillRoundedRect(const Affine2D& xf, const Rect& r, float radius, Color c);
+    // The band of a rounded rectangle `thickness` wide along its edge (the inside stays untouched).
+    void FillRoundedRectRing(const Affine2D& xf, const Rect& r, float radius, float thickness, Color c);
     // Rectangle with a vertical gradient (top colour, bottom colour; "top" is local max y).
     void FillGradientRect(const Affine2D& xf, const Rect& r, Color top, Color bottom);
     void FillRoundedGradientRect(const Affine2D& xf, const Rect& r, float radius, Color top, Color bottom);
@@ -82,18 +89,31 @@ public:
     void ResetStats() { drawCalls_ = 0; }
 
 private:
-    void Submit(const SDL_Vertex* verts, int count, const int* indices, int indexCount, const Texture* tex);
+    // Draws triangles; may snap the vertex positions in place.
+    void Submit(SDL_Vertex* verts, int count, const int* indices, int indexCount, const Texture* tex);
     void ApplyClip();
+    void SetTint(SDL_Texture* t, SDL_Color c);
+    SDL_Texture* SolidTexture(SDL_Color c);
+    void SubmitTexturedApart(const SDL_Vertex* verts, int count, const int* indices, int indexCount,
+                             const Texture* tex);
+    void FillBand(std::span<const Vec2> outer, std::span<const Vec2> inner, const Affine2D& xf, Color c);
     void SetOpaque(bool opaque);
     bool opaqueMode_ = false;
     bool overwrite_ = false;
+    bool software_ = false;  // SDL's software renderer (headless, or a window without a GPU)
 
     SDL_Renderer* renderer_ = nullptr;
     std::uint64_t serial_ = 0;
     std::vector<Rect> clips_;
+    bool clipSet_ = false;  // the clip rect the SDL renderer has now
+    int clipX_ = 0, clipY_ = 0, clipW_ = 0, clipH_ = 0;
     std::vector<SDL_Vertex> scratch_;
     std::vector<int> scratchIdx_;
     std::vector<Vec2> scratchPts_;
+    std::vector<SDL_Vertex> apart_;
+    std::vector<int> apartIdx_;
+    // One-pixel pictures of opaque colours (software renderer); they go with the SDL renderer.
+    std::unordered_map<std::uint32_t, SDL_Texture*> solid_;
     std::uint64_t drawCalls_ = 0;
 };
 

@@ -1,8 +1,11 @@
 // Engine demo: Chinese text, a scroll list, buttons, a grid with cool-down sweeps, an input field and a
 // spotlight mask. Usage:
-//   frostknight-engine-demo                      a resizable window
+//   frostknight-engine-demo                      a resizable window, until it is closed
+//   frostknight-engine-demo --frames N [--screenshot out.png] [--size WxH] [--resize WxH]
+//                                                a window for N frames, then a screenshot of it
 //   frostknight-engine-demo --headless --frames N --screenshot out.png [--tap Canvas/Demo/ActionPanel/Battle]
-// --tap (repeatable) taps a node by its path through the input queue before the frames run.
+// --tap (repeatable) taps a node by its path through the input queue before the frames run. --size sets
+// the window (or headless surface) size; --resize resizes the window half-way through the frames.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -219,23 +222,31 @@ Routine Cooldowns(Node& grid) {
 int main(int argc, char** argv) {
     bool headless = false;
     int frames = 120;
+    bool framesGiven = false;
+    int width = 0, height = 0, resizeW = 0, resizeH = 0;
     std::string shot;
     std::vector<std::string> taps;
+    auto size = [](const char* s, int& w, int& h) { return std::sscanf(s, "%dx%d", &w, &h) == 2 && w > 0 && h > 0; };
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--headless")) headless = true;
-        else if (!std::strcmp(argv[i], "--frames") && i + 1 < argc) frames = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--frames") && i + 1 < argc) frames = std::atoi(argv[++i]), framesGiven = true;
+        else if (!std::strcmp(argv[i], "--size") && i + 1 < argc && size(argv[i + 1], width, height)) ++i;
+        else if (!std::strcmp(argv[i], "--resize") && i + 1 < argc && size(argv[i + 1], resizeW, resizeH)) ++i;
         else if (!std::strcmp(argv[i], "--screenshot") && i + 1 < argc) shot = argv[++i];
         else if (!std::strcmp(argv[i], "--tap") && i + 1 < argc) taps.push_back(argv[++i]);
         else {
-            std::fprintf(stderr, "usage: %s [--headless] [--frames N] [--screenshot out.png]\n", argv[0]);
+            std::fprintf(stderr,
+                         "usage: %s [--headless] [--frames N] [--screenshot out.png] [--size WxH] [--resize WxH] "
+                         "[--tap path]\n",
+                         argv[0]);
             return 2;
         }
     }
     AppConfig cfg;
     cfg.headless = headless;
     cfg.title = "霜原白骑士 · 引擎演示";
-    cfg.width = headless ? 1920 : 1280;
-    cfg.height = headless ? 1080 : 720;
+    cfg.width = width > 0 ? width : (headless ? 1920 : 1280);
+    cfg.height = height > 0 ? height : (headless ? 1080 : 720);
     App app(cfg);
     if (!app.Ok()) {
         std::fprintf(stderr, "%s\n", app.Error().c_str());
@@ -314,8 +325,18 @@ int main(int argc, char** argv) {
     for (const std::string& path : taps) {
         if (!app.TapPath(path)) std::fprintf(stderr, "nothing to tap at %s\n", path.c_str());
     }
-    if (headless) {
-        app.RunFrames(frames);
+    if (headless || framesGiven || !shot.empty()) {
+        // A bounded run (headless, or a window for a set number of frames).
+        if (resizeW > 0) {
+            app.RunFrames(frames / 2);
+            app.SetScreenSize(resizeW, resizeH);
+            app.RunFrames(frames - frames / 2);
+        } else {
+            app.RunFrames(frames);
+        }
+        std::printf("screen %.0fx%.0f, canvas scale %.3f, renderer %s%s\n", app.ScreenSize().x,
+                    app.ScreenSize().y, app.GetCanvas().ScaleFactor(), app.RendererName().c_str(),
+                    app.VsyncActive() ? " with vsync" : "");
         if (!shot.empty()) {
             if (!app.SaveScreenshot(shot)) return 1;
             std::printf("saved %s\n", shot.c_str());

@@ -143,11 +143,11 @@ void Image::DrawFilled(Renderer& r, const DrawContext& ctx, const Texture* tex, 
     if (tex) {
         r.DrawTexturedTriangles(ctx.toScreen, *tex, verts, idx, c);
     } else {
-        for (std::size_t i = 0; i + 2 < idx.size() + 0; i += 3) {
-            r.FillTriangle(ctx.toScreen, verts[static_cast<std::size_t>(idx[i])].pos,
-                           verts[static_cast<std::size_t>(idx[i + 1])].pos,
-                           verts[static_cast<std::size_t>(idx[i + 2])].pos, c);
-        }
+        // The fan from the centre is exactly how a polygon starting at the centre is filled: one draw.
+        static thread_local std::vector<Vec2> fan;
+        fan.clear();
+        for (const auto& v : verts) fan.push_back(v.pos);
+        r.FillPolygon(ctx.toScreen, fan, c);
     }
 }
 

@@ -36,10 +36,19 @@ std::unordered_map<std::uint64_t, std::weak_ptr<Texture>>& Cache() {
 
 void Shape::DrawShape(Renderer& r, const Affine2D& xf, const Rect& rc, Color top, Color bottom, Color outline,
                       float outlineW, float radius) const {
+    // An opaque fill covers the middle of a full outline-coloured shape drawn first. A see-through fill
+    // must not show the outline colour behind it, so then only the outline band is drawn.
+    const bool ringOnly = top.a < 1.0f || bottom.a < 1.0f;
     switch (kind) {
         case Kind::Rect:
-            if (outlineW > 0) {
+            if (outlineW > 0 && !ringOnly) {
                 r.FillRect(xf, rc, outline);
+            } else if (outlineW > 0) {
+                float w = std::min(outlineW, std::min(rc.w, rc.h) * 0.5f);
+                r.FillRect(xf, {rc.x, rc.y, rc.w, w}, outline);
+                r.FillRect(xf, {rc.x, rc.y + rc.h - w, rc.w, w}, outline);
+                r.FillRect(xf, {rc.x, rc.y + w, w, rc.h - 2 * w}, outline);
+                r.FillRect(xf, {rc.x + rc.w - w, rc.y + w, w, rc.h - 2 * w}, outline);
             }
             {
                 Rect inner{rc.x + outlineW, rc.y + outlineW, rc.w - 2 * outlineW, rc.h - 2 * outlineW};
@@ -48,8 +57,9 @@ void Shape::DrawShape(Renderer& r, const Affine2D& xf, const Rect& rc, Color top
             }
             break;
         case Kind::Ellipse: {
-            if (outlineW > 0) r.FillEllipse(xf, rc.Center(), rc.Size() * 0.5f, outline);
             Vec2 radii = rc.Size() * 0.5f - Vec2{outlineW, outlineW};
+            if (outlineW > 0 && !ringOnly) r.FillEllipse(xf, rc.Center(), rc.Size() * 0.5f, outline);
+            else if (outlineW > 0) r.FillEllipseRing(xf, rc.Center(), rc.Size() * 0.5f, radii, outline);
             Color mid = gradient ? Color((top.r + bottom.r) * 0.5f, (top.g + bottom.g) * 0.5f,
                                          (top.b + bottom.b) * 0.5f, (top.a + bottom.a) * 0.5f)
                                  : top;
@@ -58,7 +68,8 @@ void Shape::DrawShape(Renderer& r, const Affine2D& xf, const Rect& rc, Color top
         }
         case Kind::RoundedRect: {
             float rad = std::min(radius, std::min(rc.w, rc.h) * 0.5f);
-            if (outlineW > 0) r.FillRoundedRect(xf, rc, rad, outline);
+            if (outlineW > 0 && !ringOnly) r.FillRoundedRect(xf, rc, rad, outline);
+            else if (outlineW > 0) r.FillRoundedRectRing(xf, rc, rad, outlineW, outline);
             Rect inner{rc.x + outlineW, rc.y + outlineW, rc.w - 2 * outlineW, rc.h - 2 * outlineW};
             float irad = std::max(0.0f, rad - outlineW);
             if (!gradient) r.FillRoundedRect(xf, inner, irad, top);
