@@ -1,6 +1,7 @@
 #include "server/GameServer.h"
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <atomic>
@@ -25,6 +26,8 @@ namespace fs = std::filesystem;
 
 constexpr const char* kTextType = "text/plain; charset=utf-8";
 constexpr std::size_t kMaxUserIdLength = 64;
+// Pending connections the listening socket queues before the kernel starts dropping new ones.
+constexpr int kListenBacklog = 1024;
 
 std::string StatusText(int status) {
     switch (status) {
@@ -241,6 +244,11 @@ struct GameServer::Impl {
         http.new_task_queue = [n = settings.threads] { return new httplib::ThreadPool(static_cast<size_t>(n)); };
         http.set_payload_max_length(settings.maxBodyBytes);
         http.set_tcp_nodelay(true);
+        // The listening socket is noted so its accept queue can be raised once it listens.
+        http.set_socket_options([this](socket_t sock) {
+            httplib::default_socket_options(sock);
+            listenSocket = sock;
+        });
         http.set_keep_alive_max_count(static_cast<size_t>(settings.keepAliveMaxCount));
         http.set_keep_alive_timeout(settings.keepAliveTimeoutSeconds);
         http.set_read_timeout(settings.readTimeoutSeconds, 0);
@@ -308,6 +316,7 @@ struct GameServer::Impl {
     RateLimiter limiter;
     fs::path configFile;
     PlayerStore* store = nullptr;
+    socket_t listenSocket = INVALID_SOCKET;
     httplib::Server http;
     std::thread thread;
     std::atomic<bool> finished{false};
@@ -328,6 +337,11 @@ int GameServer::Start(const std::string& host, int port) {
     } else if (!impl_->http.bind_to_port(host, port)) {
         throw std::runtime_error("cannot listen on " + host + ":" + std::to_string(port));
     }
+    // The HTTP library listens with a queue of 5 pending connections: a burst of connections beyond
+    // it (many players at once, or the accepting thread briefly not running) has SYNs dropped, and
+    // each such client waits a second for its retransmission. Listening again only raises the queue.
+    if (impl_->listenSocket != INVALID_SOCKET && ::listen(impl_->listenSocket, kListenBacklog) != 0)
+        impl_->options.log("cannot raise the accept queue; keeping the default");
     impl_->started = true;
     impl_->finished = false;
     impl_->thread = std::thread([this] {

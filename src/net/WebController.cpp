@@ -142,6 +142,16 @@ void OnProbeDone(const std::string& address, double t0, std::uint64_t id, const 
 }
 
 void StartProbe(const std::string& address, double t0) {
+    if (Link().http == nullptr) {
+        // Without a client a probe can only fail at once; probing again for a second would go round
+        // on one stack when the end-of-frame hook runs at once. This probe reports no network.
+        platform::Log::Error("网络未接入，无法探测 " + address);
+        const std::uint64_t generation = Link().generation;
+        RunAtEndOfFrame([generation] {
+            if (Link().generation == generation && !WebController::isNetworkEnable) Report(1);
+        });
+        return;
+    }
     auto id = std::make_shared<std::uint64_t>(0);
     *id = Get(address, WebController::kGetTimeoutMs,
               [address, t0, id](const HttpResult& result) { OnProbeDone(address, t0, *id, result); });
@@ -410,6 +420,9 @@ std::optional<ServerConfigData> WebController::ReadServerConfig(std::string_view
             for (const auto& [member, value] : entry.items()) {
                 if (member != "version" && member != "setData") continue;
                 if (!value.is_number_integer()) return false;
+                // Unsigned numbers beyond 64 bits signed would wrap round when read as signed.
+                if (value.is_number_unsigned() && value.get<std::uint64_t>() > static_cast<std::uint64_t>(INT32_MAX))
+                    return false;
                 const auto number = value.get<std::int64_t>();
                 if (number < INT32_MIN || number > INT32_MAX) return false;
                 (member == "version" ? data.version : data.setData) = static_cast<int>(number);

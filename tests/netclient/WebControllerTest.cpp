@@ -48,9 +48,26 @@ TEST(ServerConfigTest, ReadsTheRecordOrNothing) {
     for (const char* bad : {"", "[]", "{", R"({"weChatChannelVersionDatas":[]})",
                             R"({"weChatChannelVersionDatas":{"QQ":{"version":"5"}}})",
                             R"({"weChatChannelVersionDatas":{"QQ":{"version":1.5}}})",
-                            R"({"weChatChannelVersionDatas":{"QQ":{"version":99999999999}}})"}) {
+                            R"({"weChatChannelVersionDatas":{"QQ":{"version":99999999999}}})",
+                            // Beyond 64 bits signed: must not wrap round to a small (negative) number.
+                            R"({"antiAddictionChannelVersionDatas":{"QQ":{"version":18446744073709551615,"setData":0}}})",
+                            R"({"antiAddictionChannelVersionDatas":{"QQ":{"version":0,"setData":9223372036854775808}}})"}) {
         EXPECT_FALSE(WebController::ReadServerConfig(bad).has_value()) << bad;
     }
+}
+
+// Without an HTTP client every probe fails at once; with no frame hook and a clock that stands still
+// the wait must still end with code 1 per probe instead of probing again and again on one stack.
+TEST(NetworkWaitTest, WithoutAnHttpClientEachProbeReportsNoNetworkOnce) {
+    WebController::Reset();
+    WebController::probeUrls = {"http://127.0.0.1:9/china", "http://127.0.0.1:9/world"};
+    WebController::Hooks().engineTime = [] { return 0.0; };
+    std::vector<int> codes;
+    WebController::WaitNetworkEnab([&](int code) { codes.push_back(code); });
+    EXPECT_EQ(codes, (std::vector<int>{1, 1}));
+    EXPECT_FALSE(WebController::isNetworkEnable);
+    EXPECT_TRUE(WebController::waitNetworkEnableList.empty());
+    WebController::Reset();
 }
 
 TEST(LocalServerTest, LoopbackAddresses) {
