@@ -2,6 +2,7 @@
 //
 //   frostknight [--config FILE] [--set key=value]... [--server URL] [--data-dir DIR] [--assets DIR]
 //               [--headless --frames N [--screenshot FILE]] [--dump-settings] [--help]
+//               [--battle LEVEL | --dungeon ID] [--formation "heroId:level:star,..."]
 
 #include <charconv>
 #include <cstdio>
@@ -11,10 +12,12 @@
 #include <vector>
 
 #include "StartUpWiring.h"
+#include "battle/hud/BattleLauncher.h"
 #include "data/CommonFunctions.h"
 #include "engine/App.h"
 #include "engine/Log.h"
 #include "engine/Resources.h"
+#include "engine/media/AnimationView.h"
 #include "engine/media/PlaceholderArt.h"
 #include "net/Envelope.h"
 #include "platform/HttpClient.h"
@@ -25,6 +28,7 @@
 #include "platform/Paths.h"
 #include "platform/Settings.h"
 #include "shell/GameManager.h"
+#include "shell/ShellComponents.h"
 #include "shell/StartUp.h"
 
 namespace {
@@ -40,6 +44,10 @@ constexpr const char* kUsage =
     "  --frames N           with --headless: run N frames, then stop\n"
     "  --screenshot FILE    with --headless: save a PNG of the last frame\n"
     "  --dump-settings      print the settings (secrets masked) and stop\n"
+    "  --battle LEVEL       open this campaign level's battle directly (for designers and testing)\n"
+    "  --dungeon ID         open this dungeon's battle directly\n"
+    "  --formation TEAM     with --battle/--dungeon: \"heroId:level:star,...\" (up to five heroes) in a\n"
+    "                       throwaway save instead of the saved formation\n"
     "  --help               this text\n";
 
 // How long a headless frame waits at most for running requests.
@@ -106,9 +114,11 @@ int main(int argc, char** argv) {
   platform::Settings settings;
   Options options;
   bool movedToLocalServer = false;
+  std::optional<BattleLaunchOptions> battleLaunch;
   try {
     std::vector<std::string> rest;
     settings = platform::Settings::FromCommandLine(args, &rest);
+    battleLaunch = TakeBattleLaunchOptions(rest);
     options = ParseOptions(rest);
     if (options.help) {
       std::fputs(kUsage, stdout);
@@ -118,6 +128,9 @@ int main(int argc, char** argv) {
     // A game server on this machine (scripts/play) also stands in for the time service and probes.
     movedToLocalServer = PointAtLocalServer(settings);
   } catch (const UsageError& error) {
+    std::fprintf(stderr, "frostknight: %s\n%s", error.what(), kUsage);
+    return 2;
+  } catch (const std::invalid_argument& error) {  // a malformed --battle/--dungeon/--formation
     std::fprintf(stderr, "frostknight: %s\n%s", error.what(), kUsage);
     return 2;
   } catch (const platform::SettingsError& error) {
@@ -187,6 +200,26 @@ int main(int argc, char** argv) {
   engine::PlaceholderArt art;
   art.Install();
   engine::Resources::ClearCache();
+  // Component types that layout files name: the engine's media views and the shell's panels and cells.
+  engine::RegisterMediaComponents();
+  RegisterShellComponents();
+
+  if (battleLaunch) {
+    // A battle straight from the command line: no start-up sequence, the result screen ends the run.
+    BattleLaunchRun run;
+    run.store = &*store;
+    run.maxFrames = options.headless ? options.frames : 0;
+    if (options.screenshot) run.screenshot = *options.screenshot;
+    int code = RunBattleLaunch(app, *battleLaunch, run);
+    try {
+      store->Save();
+    } catch (const platform::StoreError& error) {
+      code = Fail(error.what());
+    }
+    engine::SetLogSink(nullptr);
+    platform::Log::CloseFile();
+    return code;
+  }
 
   GameServices services{&settings, &*store, &http};
   platform::Log::Info("霜原白骑士 " + settings.AppVersion() + " (" + settings.Channel() + ") 启动");
