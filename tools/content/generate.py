@@ -39,12 +39,24 @@ CURVE = {
     "equip_quality_end": 5.0,      # equipment quality at level 1000 (times x^0.8)
     "equip_pieces_every": 6,       # one more worn piece every this many levels (the first from the tutorial)
     # Enemy power of a level = expected formation battle value x K.
-    "k_start": 0.85,               # K at level 1 ...
-    "k_gain": 0.6,                 # ... plus this times x
-    "k_tutorial": 0.75,            # K of levels 1 to 3 (the tutorial hero fights alone)
-    "chapter_shape_low": 0.93,     # K factor of the first level of a chapter ...
-    "chapter_shape_high": 1.07,    # ... rising linearly to this at level 19
-    "boss_bump": 1.3,              # K factor of the chapter's boss level (level 20)
+    # K by campaign level from level 4 on, linear between the points (set by simulated sweeps of the
+    # expected player: the battle value does not weigh every strength the way the battle does).
+    "k_points": [
+        (4, 1.12), (8, 1.2), (13, 1.15), (20, 1.0),    # one to three heroes; the first boss is one big unit
+        (21, 1.18), (28, 1.12), (41, 1.208),            # four heroes until level 28, five from 29
+        (61, 1.203), (101, 1.187), (141, 1.18), (201, 1.204), (301, 1.27),
+        (401, 1.1), (441, 1.1), (461, 1.16),            # 3 enemies a group (ch. 20) and tier 5 (ch. 21) bite
+        (501, 1.317), (601, 1.46), (701, 1.5), (741, 1.45),
+        (801, 1.39), (881, 1.4),                        # until the formation's fourth war-skill slot
+        (901, 1.47), (1000, 1.57),
+    ],
+    "k_tutorial": 1.2,             # K of levels 1 to 3 (the tutorial hero fights alone)
+    "chapter_shape_low": 0.96,     # K factor of the first level of a chapter ...
+    "chapter_shape_high": 1.04,    # ... rising linearly to this at level 19
+    # K factor of the chapter's boss level (level 20) by chapter, linear between the points. In chapter 1
+    # the boss is most of a small level's power, all in one unit, facing a formation of three; the bosses
+    # of chapters 40-44 cast SP war-skills at a formation that is still half SSR.
+    "boss_bump": [(1, 1.0), (2, 1.12), (38, 1.12), (40, 1.04), (44, 1.03), (46, 1.1)],
     # Enemy kinds: stats of tier t are the tier-0 stats times tier_growth^t.
     "one_more_wave_from_chapter": [3, 10, 26],        # 2 waves, 3 from chapter 3, ...
     "one_more_group_from_chapter": [2, 16],           # 2 groups per wave, 3 from chapter 2, ...
@@ -653,15 +665,24 @@ def expected_player(n):
     return form, level, hero_value * form
 
 
+def lerp_points(points, n):
+    """The value at n of the polyline through points (n, value), flat beyond its ends."""
+    if n <= points[0][0]:
+        return points[0][1]
+    for (a, va), (b, vb) in zip(points, points[1:]):
+        if n <= b:
+            return va + (vb - va) * (n - a) / (b - a)
+    return points[-1][1]
+
+
 def level_k(n):
-    x = (n - 1) / 999.0
     pos = (n - 1) % 20 + 1
     if n <= 3:
         base = CURVE["k_tutorial"]
     else:
-        base = CURVE["k_start"] + CURVE["k_gain"] * x
+        base = lerp_points(CURVE["k_points"], n)
     if pos == 20:
-        shape = CURVE["boss_bump"]
+        shape = lerp_points(CURVE["boss_bump"], (n - 1) // 20 + 1)
     else:
         lo, hi = CURVE["chapter_shape_low"], CURVE["chapter_shape_high"]
         shape = lo + (hi - lo) * (pos - 1) / 18

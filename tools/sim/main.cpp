@@ -7,6 +7,7 @@
 // one --hero ID[:LEVEL[:STAR[:SKILL,SKILL...[:EQUIP/LEVEL/STAR,...]]]] per hero. --commander L sets the
 // commander level (dungeon enemies follow it). --assets DIR picks the content folder.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <unistd.h>
 #include <cstdio>
@@ -48,7 +49,10 @@ constexpr const char* kUsage =
     "  --seed S          first random seed (default 1); run r uses S + r\n"
     "  --runs R          battles per level or dungeon (default 1)\n"
     "  --csv             machine-readable output\n"
-    "  --campaign        sweep campaign levels with the progression profile\n"
+    "  --campaign        sweep campaign levels with the progression profile; per level: wins, average\n"
+    "                    stars, time, survival, hurt (damage the heroes took / the formation's whole life)\n"
+    "                    and the fewest stars of any run (-1 lost); trivial = 3 stars in every run with\n"
+    "                    hurt under 0.15\n"
     "  --profile FILE    progression profile (default tools/sim/profile.json)\n"
     "  --from A --to B   levels of the sweep (default all)\n"
     "  --every K         every K-th level of the sweep (default 1)\n"
@@ -239,12 +243,21 @@ void PrintSummary(const Options& o, const Summary& s) {
 
 // ---- campaign profile ----
 
+// A level is trivial for the profile when every run ends with 3 stars and the enemies dealt less than
+// this share of the formation's whole life: the heroes were never under pressure.
+constexpr double kTrivialHurt = 0.15;
+
 struct Profile {
     int levels = 1000, formationStart = 1, formationEvery = 8, formationMax = 5;
     double qualityStart = 1, qualityGain = 3, qualityExponent = 0.9;
     int heroLevelStart = 1, heroLevelEnd = 100, heroStarEnd = 22, equipLevelEnd = 76;
     double equipQualityEnd = 5, equipQualityExponent = 0.8;
     int equipPiecesEvery = 6, commanderLevelEnd = 60, tutorialHero = 125;
+    // When above 0 the commander level is earned as in the game: this many stars per cleared level, ten
+    // experience a star, at most one commander level per battle; heroes stand at the commander level.
+    double starsPerLevel = 0;
+    bool formationRound = false;  // one more hero every formationEvery levels, counted to the nearest
+    bool mixQualities = false;    // a fractional quality mixes two qualities over the formation
 };
 
 Profile LoadProfile(const std::string& path) {
@@ -266,52 +279,88 @@ Profile LoadProfile(const std::string& path) {
     get("heroLevelEnd", p.heroLevelEnd); get("heroStarEnd", p.heroStarEnd); get("equipLevelEnd", p.equipLevelEnd);
     get("equipQualityEnd", p.equipQualityEnd); get("equipQualityExponent", p.equipQualityExponent);
     get("equipPiecesEvery", p.equipPiecesEvery); get("commanderLevelEnd", p.commanderLevelEnd);
-    get("tutorialHero", p.tutorialHero);
+    get("tutorialHero", p.tutorialHero); get("starsPerLevel", p.starsPerLevel);
+    get("formationRound", p.formationRound); get("mixQualities", p.mixQualities);
     return p;
 }
 
 // The formation the profile expects at campaign level n.
 std::vector<SimHeroSpec> ProfileFormation(const Profile& p, int n, int* commander) {
     const double x = p.levels > 1 ? static_cast<double>(n - 1) / (p.levels - 1) : 0.0;
-    const int count = std::min(p.formationMax, p.formationStart + (n - 1) / std::max(1, p.formationEvery));
-    const int quality = std::clamp(static_cast<int>(std::lround(p.qualityStart + p.qualityGain * std::pow(x, p.qualityExponent))), 0, 5);
-    const int level = std::clamp(static_cast<int>(std::lround(p.heroLevelStart + (p.heroLevelEnd - p.heroLevelStart) * x)), 1, 100);
+    const int every = std::max(1, p.formationEvery);
+    const int count = std::min(p.formationMax, p.formationStart + (p.formationRound ? (n - 1 + every / 2) / every : (n - 1) / every));
+    const double qualityIndex = p.qualityStart + p.qualityGain * std::pow(x, p.qualityExponent);
+    const double equipQualityIndex = p.equipQualityEnd * std::pow(x, p.equipQualityExponent);
+    // The i-th of `of` heroes: with mixing, a share of the formation holds the next quality up, so the
+    // formation's average quality is the fractional index.
+    auto qualityOf = [&](double index, std::size_t i, std::size_t of) {
+        const double q = p.mixQualities ? std::floor(index + (static_cast<double>(i) + 0.5) / static_cast<double>(std::max<std::size_t>(1, of)))
+                                        : std::round(index);
+        return std::clamp(static_cast<int>(q), 0, 5);
+    };
+    int level = std::clamp(static_cast<int>(std::lround(p.heroLevelStart + (p.heroLevelEnd - p.heroLevelStart) * x)), 1, 100);
+    *commander = std::max(1, static_cast<int>(std::lround(1 + (p.commanderLevelEnd - 1) * x)));
+    if (p.starsPerLevel > 0) {
+        double exp = p.starsPerLevel * GameDatas::LevelStarPlayerExp * (n - 1);
+        int c = 1;
+        for (const int* need = GameDatas::playerLevelExpDatas.find(c); need && exp >= *need && c < n;
+             need = GameDatas::playerLevelExpDatas.find(c)) {
+            exp -= *need;
+            ++c;
+        }
+        *commander = c;
+        level = std::clamp(c, 1, p.heroLevelEnd);
+    }
     const int star = std::clamp(static_cast<int>(std::lround(p.heroStarEnd * x)), 0, 25);
-    const int equipQuality = std::clamp(static_cast<int>(std::lround(p.equipQualityEnd * std::pow(x, p.equipQualityExponent))), 0, 5);
     const int equipLevel = std::clamp(static_cast<int>(std::lround(1 + (p.equipLevelEnd - 1) * x)), 1, 100);
     const int pieces = std::min(6, 1 + (n - 1) / std::max(1, p.equipPiecesEvery));
-    *commander = std::max(1, static_cast<int>(std::lround(1 + (p.commanderLevelEnd - 1) * x)));
 
     // Heroes of the expected quality in table order, alternating melee and ranged; the tutorial hero first.
-    std::vector<int> melee, ranged;
+    std::map<int, std::vector<int>> melee, ranged;
     for (const auto& [id, item] : GameDatas::gameItemDatas) {
         const HeroData* h = GameDatas::FindHeroData(id);
-        if (!h || static_cast<int>(h->itemQuality) != quality) continue;
-        (h->battleUnitItemType == enBattleUnitType::Melee ? melee : ranged).push_back(id);
+        if (!h) continue;
+        (h->battleUnitItemType == enBattleUnitType::Melee ? melee : ranged)[static_cast<int>(h->itemQuality)].push_back(id);
     }
+    const auto slotCount = static_cast<std::size_t>(std::max(0, count));
     std::vector<int> ids;
-    if (n <= 3 || quality == 1) ids.push_back(p.tutorialHero);
-    for (std::size_t i = 0; ids.size() < static_cast<std::size_t>(count) && (i < melee.size() || i < ranged.size()); ++i) {
-        for (const std::vector<int>* side : {&melee, &ranged}) {
-            if (i < side->size() && ids.size() < static_cast<std::size_t>(count) &&
-                std::find(ids.begin(), ids.end(), (*side)[i]) == ids.end()) {
-                ids.push_back((*side)[i]);
+    auto taken = [&](int id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); };
+    for (std::size_t i = 0; i < slotCount; ++i) {
+        const int q = qualityOf(qualityIndex, i, slotCount);
+        const HeroData* tutorial = GameDatas::FindHeroData(p.tutorialHero);
+        if (i == 0 && tutorial && (n <= 3 || static_cast<int>(tutorial->itemQuality) == q)) {
+            ids.push_back(p.tutorialHero);
+            continue;
+        }
+        int pick = 0;
+        const std::array<std::map<int, std::vector<int>>*, 2> sides =
+            i % 2 == 0 ? std::array{&melee, &ranged} : std::array{&ranged, &melee};
+        // A quality with too few heroes lends the place to the next one down.
+        for (int want = q; want >= 0 && !pick; --want) {
+            for (auto* side : sides) {
+                for (int id : (*side)[want]) {
+                    if (!pick && !taken(id)) pick = id;
+                }
             }
         }
-    }
-    // War-skills of the hero's quality, one per open slot.
-    std::vector<int> warSkills;
-    for (const auto& [id, s] : GameDatas::skillDatas) {
-        if (s.skillType == enSkillType::ZhanJi && static_cast<int>(s.skillQuality) == std::min(quality, 5)) warSkills.push_back(id);
-    }
-    // Equipment: per slot the piece of the expected quality.
-    std::map<enEquipmentPosition, int> equipment;
-    for (const auto& [id, item] : GameDatas::gameItemDatas) {
-        const EquipmentData* e = GameDatas::FindEquipmentData(id);
-        if (e && static_cast<int>(e->itemQuality) == equipQuality && !equipment.contains(e->position)) equipment[e->position] = id;
+        if (pick) ids.push_back(pick);
     }
     std::vector<SimHeroSpec> out;
     for (std::size_t i = 0; i < ids.size(); ++i) {
+        const HeroData* data = GameDatas::FindHeroData(ids[i]);
+        const int quality = data ? static_cast<int>(data->itemQuality) : 0;
+        // War-skills of the hero's quality, one per open slot.
+        std::vector<int> warSkills;
+        for (const auto& [id, s] : GameDatas::skillDatas) {
+            if (s.skillType == enSkillType::ZhanJi && static_cast<int>(s.skillQuality) == quality) warSkills.push_back(id);
+        }
+        // Equipment: per slot the piece of the expected quality.
+        const int equipQuality = qualityOf(equipQualityIndex, i, ids.size());
+        std::map<enEquipmentPosition, int> equipment;
+        for (const auto& [id, item] : GameDatas::gameItemDatas) {
+            const EquipmentData* e = GameDatas::FindEquipmentData(id);
+            if (e && static_cast<int>(e->itemQuality) == equipQuality && !equipment.contains(e->position)) equipment[e->position] = id;
+        }
         SimHeroSpec h;
         h.heroId = ids[i];
         h.level = level;
@@ -406,18 +455,27 @@ int main(int argc, char** argv) {
     }
 
     const Profile profile = LoadProfile(o.profile);
-    if (o.csv) std::printf("level,enemyPower,battleValue,heroes,wins,runs,avgStars,avgTime,survivalRate\n");
-    else std::printf("%6s %12s %12s %6s %8s %8s %8s %9s\n", "level", "enemyPower", "battleValue", "heroes", "win", "stars", "time", "survival");
+    if (o.csv) std::printf("level,enemyPower,battleValue,heroes,wins,runs,avgStars,avgTime,survivalRate,hurt,minStars\n");
+    else std::printf("%6s %12s %12s %6s %8s %8s %8s %9s %6s\n", "level", "enemyPower", "battleValue", "heroes", "win", "stars", "time", "survival", "hurt");
     int levels = 0, winnable = 0, trivial = 0;
     std::vector<int> lost;
     for (const auto& [id, level] : GameDatas::levelDatas) {
         if (id < o.from || id > o.to || (id - o.from) % o.every != 0) continue;
         int commander = 1;
         const auto formation = ProfileFormation(profile, id, &commander);
-        SetUpFormation(formation);
+        // New pieces of equipment roll their entries from the game's random source: seed it by the level
+        // alone, so a level meets the same formation whatever the sweep ran before it.
+        CommonFunctions::SetRandomSeed(static_cast<std::uint64_t>(id));
+        // Fresh heroes and pieces in formation order: the battle walks the hero list in its order, so a
+        // list grown by earlier levels would change the battle.
+        PlayerDatas::playerHeroDataList.clear();
+        PlayerDatas::playerEquipmentDataList.clear();
+        long long lifeTotal = 0;
+        for (const auto& hero : SetUpFormation(formation)) lifeTotal += hero->GetHeroAttributes().maxBlood;
         const int value = GameCore::GetPlayerBattleValue();
         const int power = GameCore::GetGameLevelZhanLi(id);
-        int wins = 0, starSum = 0, timeSum = 0, survivorSum = 0, heroSum = 0;
+        int wins = 0, starSum = 0, timeSum = 0, survivorSum = 0, heroSum = 0, minStars = 3;
+        long long hurtSum = 0;
         for (int run = 0; run < o.runs; ++run) {
             PlayerDatas::set_playerLevel(o.commander.value_or(commander));
             const BattleOutcome r = RunHeadlessBattle(enBattleType::GameLevel, id, o.seed + static_cast<std::uint64_t>(run), o.maxSeconds);
@@ -425,6 +483,8 @@ int main(int argc, char** argv) {
                 ++wins;
                 starSum += r.stars;
             }
+            minStars = std::min(minStars, r.won ? r.stars : -1);
+            hurtSum += r.enemyDamage;
             timeSum += r.battleTime;
             survivorSum += r.survivors;
             heroSum += r.heroes;
@@ -432,15 +492,19 @@ int main(int argc, char** argv) {
         const double avgStars = static_cast<double>(starSum) / o.runs;
         const double avgTime = static_cast<double>(timeSum) / o.runs;
         const double survival = heroSum ? static_cast<double>(survivorSum) / heroSum : 0.0;
+        // Damage the enemies dealt to the heroes, as a share of the formation's whole life (healing can
+        // push it above 1).
+        const double hurt = lifeTotal ? static_cast<double>(hurtSum) / o.runs / static_cast<double>(lifeTotal) : 0.0;
         ++levels;
         if (wins > 0) ++winnable; else lost.push_back(id);
-        if (wins == o.runs && avgStars >= 3.0 && avgTime < 60) ++trivial;
-        if (o.csv) std::printf("%d,%d,%d,%zu,%d,%d,%.2f,%.1f,%.2f\n", id, power, value, formation.size(), wins, o.runs, avgStars, avgTime, survival);
-        else std::printf("%6d %12d %12d %6zu %4d/%-3d %8.2f %8.1f %9.2f\n", id, power, value, formation.size(), wins, o.runs, avgStars, avgTime, survival);
+        if (minStars == 3 && hurt < kTrivialHurt) ++trivial;
+        if (o.csv) std::printf("%d,%d,%d,%zu,%d,%d,%.2f,%.1f,%.2f,%.3f,%d\n", id, power, value, formation.size(), wins, o.runs, avgStars, avgTime, survival, hurt, minStars);
+        else std::printf("%6d %12d %12d %6zu %4d/%-3d %8.2f %8.1f %9.2f %6.3f\n", id, power, value, formation.size(), wins, o.runs, avgStars, avgTime, survival, hurt);
         std::fflush(stdout);
     }
     if (!o.csv) {
-        std::printf("sweep: %d levels, %d winnable by the profile, %d trivial (3 stars in under 60 s)\n", levels, winnable, trivial);
+        std::printf("sweep: %d levels, %d winnable by the profile, %d trivial (3 stars in every run, enemies dealt under %.0f%% of the formation's life)\n",
+                    levels, winnable, trivial, kTrivialHurt * 100);
         if (!lost.empty()) {
             std::printf("lost levels:");
             for (int id : lost) std::printf(" %d", id);
