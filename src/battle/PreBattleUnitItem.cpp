@@ -212,11 +212,16 @@ engine::Routine PreBattleUnitItem::UnitRoutine() {
         }
         if (const auto* cures = buffDict.find(enBuffType::Cure)) {
             for (const auto& b : *cures) {
-                base.currentBlood += BattleTruncate(b->buffValue);
+                // A negative value (a debuff) takes blood like a Damage buff: never below 0.
+                base.currentBlood = std::max(0, base.currentBlood + BattleTruncate(b->buffValue));
                 const int max = base.GetBattleUnitMaxBlood();
                 if (base.currentBlood > max) base.currentBlood = max;
             }
             RefreshBloodValue();
+            if (base.currentBlood <= 0) {
+                ResolveLethal();
+                if (dying_) co_return;
+            }
         }
 
         if (enemyBattleUnitItemList->empty()) {
@@ -483,6 +488,11 @@ void PreBattleUnitItem::DoBeCured(int amount) {
     if (base.currentBlood > max) base.currentBlood = max;
     if (IsShown()) panel_->ShowNumberText(*this, "+" + std::to_string(amount), enBattleTextType::Cure);
     RefreshBloodValue();
+    // A negative amount (a cure turned against its bearer) that empties the blood is a lethal hit.
+    if (base.currentBlood <= 0) {
+        base.currentBlood = 0;
+        ResolveLethal();
+    }
 }
 
 void PreBattleUnitItem::HandleDie() {

@@ -133,6 +133,60 @@ TEST_F(CombatTest, DamageBuffThatEmptiesTheBloodKillsLikeALethalHit) {
     EXPECT_EQ(panel->battleResultData.battleStar, 0);
 }
 
+TEST_F(CombatTest, CureDebuffThatEmptiesTheBloodKillsLikeALethalHit) {
+    PlaceHero(kMeleeHero, 0);
+    DungeonsData& d = GameDatas::dungenonsDatas.at(kHeroDungeon);
+    AddWave(d.enemyDataList, enBattleType::Dungeons, kMeleeEnemy, 0.0f, 1.0f, 1, 1);
+    GameDatas::enemyDatas.at(kMeleeEnemy).moveSpeed = 1.0f;
+    Start(enBattleType::Dungeons, kHeroDungeon);
+    Steps(2);
+    ASSERT_EQ(panel->enemyBattleUnitItemList.size(), 1u);
+    PreBattleUnitItem* e = panel->enemyBattleUnitItemList[0];
+    GiveBuff(e, enBuffType::Cure, -30.0f);  // a debuff: blood lost every pass
+    Steps(3);
+    EXPECT_EQ(e->battleUnitBase->currentBlood, 10);
+    EXPECT_FALSE(e->IsDying());
+    Steps(1);
+    EXPECT_TRUE(e->IsDying()) << "a unit left at 0 blood or less would stay on the field for ever";
+    EXPECT_EQ(e->battleUnitBase->currentBlood, 0);
+    Seconds(1.2);
+    EXPECT_TRUE(panel->enemyBattleUnitItemList.empty());
+    EXPECT_TRUE(panel->IsOver());
+}
+
+TEST_F(CombatTest, CureDebuffRespectsInvincibleAndRevive) {
+    Start();
+    PreBattleUnitItem* a = SpawnHero(kMeleeHero, {0, 0, 0});
+    PreBattleUnitItem* b = SpawnHero(kMeleeHero, {0, 300, 0});
+    GiveBuff(a, enBuffType::Invincible, 1.0f);
+    GiveBuff(a, enBuffType::Cure, -600.0f);
+    GiveBuff(b, enBuffType::Revive, 1.0f);
+    GiveBuff(b, enBuffType::Cure, -600.0f);
+    Steps(2);  // 1000 - 600, then 400 - 600
+    EXPECT_EQ(a->battleUnitBase->currentBlood, 1);
+    EXPECT_FALSE(a->IsDying());
+    EXPECT_EQ(b->battleUnitBase->currentBlood, 1000) << "revived on the second pass";
+    EXPECT_FALSE(b->IsDying());
+}
+
+TEST_F(CombatTest, NegativeCureThatEmptiesTheBloodIsResolvedAsALethalHit) {
+    Start();
+    struct Case {
+        enBuffType guard;  // NULL_: none
+        int blood;
+        bool dying;
+    };
+    for (const Case& c : {Case{enBuffType::NULL_, 0, true}, Case{enBuffType::Invincible, 1, false},
+                          Case{enBuffType::Revive, 1000, false}}) {
+        PreBattleUnitItem* h = SpawnHero(kMeleeHero, {0, 0, 0});
+        h->StopAllUnitRoutines();
+        if (c.guard != enBuffType::NULL_) GiveBuff(h, c.guard, 1.0f);
+        h->DoBeCured(-5000);
+        EXPECT_EQ(h->battleUnitBase->currentBlood, c.blood) << static_cast<int>(c.guard);
+        EXPECT_EQ(h->IsDying(), c.dying) << static_cast<int>(c.guard);
+    }
+}
+
 TEST_F(CombatTest, DamageBuffRespectsInvincible) {
     Start();
     PreBattleUnitItem* h = SpawnHero(kMeleeHero, {0, 0, 0});
@@ -174,6 +228,43 @@ TEST_F(CombatTest, AttackHitsHalfASecondAfterItStartsOnTheHeadOfTheList) {
     Steps(60);
     EXPECT_EQ(hitStep, 31);
     EXPECT_EQ(h->Stats().attacks, 2) << "one attack per second";
+}
+
+TEST_F(CombatTest, AttackOnADyingNearestEnemyHitsNothing) {
+    Start();
+    GameDatas::enemyDatas.at(kMeleeEnemy).attackDistance = 1;
+    GameDatas::enemyDatas.at(kMeleeEnemy).moveSpeed = 1;
+    PreBattleUnitItem* h = SpawnHero(kMeleeHero, {0, 0, 0});
+    PreBattleUnitItem* dying = SpawnEnemy(kMeleeEnemy, {100, 0, 0});
+    PreBattleUnitItem* far = SpawnEnemy(kMeleeEnemy, {600, 0, 0});
+    Tough(far);
+    dying->DoBeAttacked(1000, false);
+    ASSERT_TRUE(dying->IsDying());
+    Steps(1);
+    EXPECT_EQ(h->Stats().attacks, 1) << "the dying enemy is still the nearest, and in reach";
+    EXPECT_EQ(panel->enemyBattleUnitItemList.front(), dying);
+    Steps(40);
+    EXPECT_EQ(far->battleUnitBase->currentBlood, 10000) << "the hit goes to the head of the list only";
+    EXPECT_EQ(h->Stats().damage, 0);
+}
+
+TEST_F(CombatTest, AnimationReplacingTheAttackEndsTheAttackWaitAtItsOwnCompletion) {
+    Start();
+    GameDatas::enemyDatas.at(kMeleeEnemy).attackDistance = 1;
+    GameDatas::enemyDatas.at(kMeleeEnemy).moveSpeed = 1;
+    PreBattleUnitItem* h = SpawnHero(kMeleeHero, {0, 0, 0});
+    PreBattleUnitItem* e = SpawnEnemy(kMeleeEnemy, {100, 0, 0});
+    Tough(e);
+    Steps(1);
+    ASSERT_EQ(h->Stats().attacks, 1);
+    Steps(9);
+    h->ChangeAnimation(std::string(GameDatas::ZhanJiSkillAnimationName), false, nullptr);
+    Steps(25);
+    EXPECT_LT(e->battleUnitBase->currentBlood, 10000) << "the hit still lands half a second after the start";
+    Steps(30);  // step 65: the attack's own animation would have ended by now, but it was replaced
+    EXPECT_EQ(h->Stats().attacks, 1);
+    Steps(10);  // step 75: the replacing animation (one second from step 10) has completed
+    EXPECT_EQ(h->Stats().attacks, 2);
 }
 
 TEST_F(CombatTest, HeroWithoutEnemiesWalksHomeFastAndTurnsRight) {

@@ -128,6 +128,22 @@ TEST_F(FieldFlowTest, LastEnemyKilledWinsAndTheNextBattleKeepsTheSpeed) {
     EXPECT_FLOAT_EQ(engine::Time::timeScale(), 2.0f);
 }
 
+TEST_F(FieldFlowTest, QuitThroughThePauseMenuKeepsTheStoredSpeed) {
+    PlayerDatas::set_playerLevel(3);
+    Start();
+    EXPECT_FLOAT_EQ(panel->gameSpeed, 1.0f);
+    panel->OnSwitchGameSpeedClick();
+    EXPECT_FLOAT_EQ(panel->gameSpeed, 2.0f);
+    panel->SetTimeScale(0.0f);  // the pause menu
+    panel->ExitBattle();
+    EXPECT_FLOAT_EQ(panel->gameSpeed, 1.0f);
+    EXPECT_FLOAT_EQ(engine::Time::timeScale(), 1.0f);
+    Start();
+    EXPECT_FLOAT_EQ(panel->gameSpeed, 1.0f) << "only a finished battle stores its speed";
+    EXPECT_FALSE(panel->isSpeedUp);
+    EXPECT_EQ(panel->speedButtonPicture, "BattlePanel/x1");
+}
+
 TEST_F(FieldFlowTest, SpeedNeedsCommanderLevelTwoAndLevelTwoStartsAtDouble) {
     PlayerDatas::set_playerLevel(1);
     Start();

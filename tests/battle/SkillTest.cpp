@@ -212,6 +212,20 @@ TEST_F(SkillTest, LastingCastAppliesEverySpaceForItsDuration) {
     }
 }
 
+TEST_F(SkillTest, MinBloodCanPickADyingEnemyAndTheDamageIsLost) {
+    Field();
+    e0->DoBeAttacked(1000, false);
+    ASSERT_TRUE(e0->IsDying());
+    SkillController s = Skill(enSkillTargetType::MinBloodEnemy, enSkillRangeType::TargetCircularEnemy, 1,
+                              enSkillValueGetType::NULL_, 30);
+    EXPECT_EQ(s.GetSkillTarget(), e0);
+    const int before = e0->battleUnitBase->currentBlood;
+    EXPECT_TRUE(s.DoUseSkillToTarget());
+    EXPECT_EQ(e0->battleUnitBase->currentBlood, before);
+    EXPECT_EQ(e1->battleUnitBase->currentBlood, 90);
+    EXPECT_EQ(e2->battleUnitBase->currentBlood, 90);
+}
+
 TEST_F(SkillTest, ManualCastRespectsCoolDownAndDeath) {
     Field();
     SkillController s = Skill(enSkillTargetType::MinBloodEnemy);
