@@ -344,7 +344,6 @@ void BattlePanel::CreateHeroes() {
         HeroBattleUnitController* raw = controller.get();
         unit->SetData(std::move(controller), &teammateBattleUnitItemList, &enemyBattleUnitItemList);
         teammateBattleUnitItemList.push_back(unit);
-        wuShenJiGoDict.emplace_back(hero->itemId, raw);
         onHeroEntered.Invoke(*raw, raw->GetWuShenji());
     }
     for (PreBattleUnitItem* unit : teammateBattleUnitItemList) {
@@ -654,7 +653,6 @@ void BattlePanel::DestoryAllBattleUnitItem() {
         if (b.icon) b.icon->Destroy();
     }
     bossBattleUnitIconDict.clear();
-    wuShenJiGoDict.clear();
 }
 
 void BattlePanel::ExitBattle() {

@@ -78,7 +78,6 @@ public:
         bool dead = false;
     };
     std::vector<BossIcon> bossBattleUnitIconDict;
-    std::vector<std::pair<int, HeroBattleUnitController*>> wuShenJiGoDict;  // hero item id -> hero
     bool isAutoDoSkillButton = true;
     float gameSpeed = 1.0f;
     float previousGameSpeed = 1.0f;
