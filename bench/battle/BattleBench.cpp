@@ -20,26 +20,17 @@
 #include "player/PlayerDatas.h"
 #include "player/PlayerRecords.h"
 #include "rules/GameCore.h"
+#include "support/GameDataBuilders.h"
+#include "support/TempPlayerStore.h"
 
 namespace {
 
 constexpr int kLevel = 1;
 
 void Hero(int id, enBattleUnitType type, float distance) {
-    auto hero = std::make_unique<HeroData>();
-    hero->itemId = id;
-    hero->itemType = enItemType::Hero;
-    hero->itemName = "战神" + std::to_string(id);
-    hero->wuShenJiId = 600;
-    hero->set_attack(60);
-    hero->set_maxBlood(200000);
-    hero->criticalProb = 0.2f;
-    hero->criticalDamage = 1.5f;
-    hero->attackSpeed = 1.0f;
-    hero->moveSpeed = 150.0f;
-    hero->battleUnitItemType = type;
-    hero->attackDistance = distance;
-    GameDatas::gameItemDatas.insert(id, std::move(hero));
+    fktest::AddHero({.id = id, .name = "战神" + std::to_string(id), .wuShenJiId = 600, .attack = 60, .maxBlood = 200000,
+                     .criticalProb = 0.2f, .criticalDamage = 1.5f, .attackSpeed = 1.0f, .moveSpeed = 150.0f,
+                     .unitType = type, .attackDistance = distance});
 }
 
 void Skill(int id, enSkillType type, enSkillResultType result, enSkillRangeType range, float r, float cd) {
@@ -61,38 +52,24 @@ void Skill(int id, enSkillType type, enSkillResultType result, enSkillRangeType 
 }
 
 struct World {
-    std::filesystem::path dir;
-    std::unique_ptr<platform::KeyValueStore> store;
+    fktest::TempPlayerStore save{"fk_bench_battle_", std::nullopt, "bench.db"};
 
     World() {
         engine::SetLogSink([](bool, const std::string&) {});
-        std::string pattern = (std::filesystem::temp_directory_path() / "fk_bench_battle_XXXXXX").string();
-        if (!mkdtemp(pattern.data())) std::abort();
-        dir = pattern;
         GameDatas::ClearGameDatas();
-        auto gold = std::make_unique<ItemData>();
-        gold->itemId = 1;
-        gold->itemType = enItemType::Gold;
-        GameDatas::gameItemDatas.insert(1, std::move(gold));
+        fktest::AddItem({.id = 1, .type = enItemType::Gold});
         GameDatas::goldItemId = 1;
         for (int i = 0; i < 5; ++i) Hero(201 + 2 * i, i % 2 ? enBattleUnitType::Long : enBattleUnitType::Melee, i % 2 ? 380.0f : 55.0f);
         Skill(600, enSkillType::WuShenJi, enSkillResultType::Damage, enSkillRangeType::TargetCircularEnemy, 250, 12);
         Skill(610, enSkillType::ZhanJi, enSkillResultType::Cure, enSkillRangeType::TargetCircularTeammate, 300, 9);
         Skill(611, enSkillType::ZhanJi, enSkillResultType::Damage, enSkillRangeType::AxisXEnemy, 200, 7);
         for (int id : {901, 902, 903, 904, 905}) {
-            EnemyData e;
-            e.enemyId = id;
-            e.enemyType = id == 903 ? enEnemyType::Boss : enEnemyType::Ordinary;
-            e.enemyName = "敌人";
-            e.battleUnitType = id == 902 || id == 905 ? enBattleUnitType::Long : enBattleUnitType::Melee;
-            e.initAttack = 20;
-            e.initMaxBlood = id == 903 ? 400000 : id >= 904 ? 50000000 : 1500;
-            e.criticalProb = 0.1f;
-            e.criticalDamage = 1.5f;
-            e.attackSpeed = 1.0f;
-            e.moveSpeed = 90.0f;
-            e.attackDistance = id == 902 || id == 905 ? 300.0f : 55.0f;
-            GameDatas::enemyDatas.insert(id, e);
+            const bool ranged = id == 902 || id == 905;
+            fktest::AddEnemy({.id = id, .type = id == 903 ? enEnemyType::Boss : enEnemyType::Ordinary, .name = "敌人",
+                              .unitType = ranged ? enBattleUnitType::Long : enBattleUnitType::Melee, .attack = 20,
+                              .maxBlood = id == 903 ? 400000 : id >= 904 ? 50000000 : 1500, .criticalProb = 0.1f,
+                              .criticalDamage = 1.5f, .attackSpeed = 1.0f, .moveSpeed = 90.0f,
+                              .attackDistance = ranged ? 300.0f : 55.0f});
         }
         LevelData level;
         level.levelId = kLevel;
@@ -122,8 +99,7 @@ struct World {
         GameCore::Init();
         PlayerDatas::onStartTimer = nullptr;
         PlayerDatas::onUploadPlayerData = nullptr;
-        store = std::make_unique<platform::KeyValueStore>(dir / "bench.db");
-        PlayerDatas::SetStore(store.get());
+        save.Open();
         PlayerDatas::ResetPlayerDatas();
         PlayerDatas::ReadPlayerDatas(2);
         PlayerDatas::currentGuide = enGuide::End;
@@ -138,10 +114,7 @@ struct World {
     }
     ~World() {
         PlayerDatas::ResetPlayerDatas();
-        PlayerDatas::SetStore(nullptr);
-        store.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
+        save.Close();
     }
 };
 

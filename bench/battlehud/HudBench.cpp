@@ -23,43 +23,27 @@
 #include "player/PlayerDatas.h"
 #include "player/PlayerRecords.h"
 #include "rules/GameCore.h"
+#include "support/GameDataBuilders.h"
+#include "support/TempPlayerStore.h"
 
 namespace {
 
 struct Scene {
-    std::filesystem::path dir;
-    std::unique_ptr<platform::KeyValueStore> store;
+    fktest::TempPlayerStore save{"fk_hudbench_", 7};
     std::unique_ptr<engine::App> app;
     std::unique_ptr<engine::PlaceholderArt> art;
     BattlePanel* panel = nullptr;
     BattleHud* hud = nullptr;
 
     Scene() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "fk_hudbench_XXXXXX").string();
-        if (mkdtemp(pattern.data())) dir = pattern;
         engine::Resources::SetRoot(FK_ASSETS_DIR);
-        CommonFunctions::SetRandomSeed(7);
         GameDatas::ClearGameDatas();
-        auto gold = std::make_unique<ItemData>();
-        gold->itemId = 1;
-        gold->itemType = enItemType::Gold;
-        gold->itemName = "金币";
-        GameDatas::gameItemDatas.insert(1, std::move(gold));
+        fktest::AddItem({.id = 1, .type = enItemType::Gold, .name = "金币"});
         GameDatas::goldItemId = 1;
         for (int i = 0; i < 5; ++i) {
-            const int id = 201 + 2 * i;
-            auto hero = std::make_unique<HeroData>();
-            hero->itemId = id;
-            hero->itemType = enItemType::Hero;
-            hero->itemName = "战神" + std::to_string(i);
-            hero->wuShenJiId = 601;
-            hero->set_attack(100);
-            hero->set_maxBlood(1000);
-            hero->attackSpeed = 1.0f;
-            hero->moveSpeed = 100.0f;
-            hero->battleUnitItemType = enBattleUnitType::Melee;
-            hero->attackDistance = 60.0f;
-            GameDatas::gameItemDatas.insert(id, std::move(hero));
+            fktest::AddHero({.id = 201 + 2 * i, .name = "战神" + std::to_string(i), .wuShenJiId = 601, .attack = 100,
+                             .maxBlood = 1000, .attackSpeed = 1.0f, .moveSpeed = 100.0f,
+                             .unitType = enBattleUnitType::Melee, .attackDistance = 60.0f});
         }
         SkillData s;
         s.id = 601;
@@ -86,8 +70,7 @@ struct Scene {
         PlayerDatas::onStartTimer = nullptr;
         PlayerDatas::onUploadPlayerData = nullptr;
         PlayerDatas::deviceIdentifier = [] { return std::string("hud-bench"); };
-        store = std::make_unique<platform::KeyValueStore>(dir / "save.db");
-        PlayerDatas::SetStore(store.get());
+        save.Open();
         PlayerDatas::ResetPlayerDatas();
         PlayerDatas::ReadPlayerDatas(2);
         PlayerDatas::currentGuide = enGuide::End;
@@ -115,11 +98,8 @@ struct Scene {
         app.reset();
         engine::Time::SetTimeScale(1.0f);
         PlayerDatas::ResetPlayerDatas();
-        PlayerDatas::SetStore(nullptr);
-        store.reset();
+        save.Close();
         GameDatas::ClearGameDatas();
-        std::error_code ignored;
-        std::filesystem::remove_all(dir, ignored);
     }
 };
 

@@ -17,6 +17,8 @@
 #include "platform/Log.h"
 #include "platform/Settings.h"
 #include "server/GameServer.h"
+#include "support/LoopbackServer.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -71,12 +73,7 @@ BENCHMARK(BM_ReadServerConfig);
 
 // Leaderboard requests in flight at once (the argument), polled the way the game's frame loop does.
 void BM_LeaderboardRoundTrips(benchmark::State& state) {
-    char pattern[] = "/tmp/fk-bench-netclient-XXXXXX";
-    if (!mkdtemp(pattern)) {
-        state.SkipWithError("mkdtemp failed");
-        return;
-    }
-    const std::filesystem::path folder = pattern;
+    const fktest::TempDir folder("fk-bench-netclient-");
     platform::Log::SetStderrEnabled(false);
     GameServerOptions options;
     options.settings = ServerSettings::Defaults();
@@ -84,10 +81,10 @@ void BM_LeaderboardRoundTrips(benchmark::State& state) {
     options.settings.threads = 8;
     options.settings.rateLimitPerSecond = 1e9;
     options.settings.rateLimitBurst = 1e9;
-    options.dataDir = folder;
+    options.dataDir = folder.Path();
     options.log = [](const std::string&) {};
-    auto server = std::make_unique<GameServer>(std::move(options));
-    const int port = server->Start("127.0.0.1", 0);
+    auto server = std::make_unique<fktest::LoopbackServer>(std::move(options));
+    const int port = server->port();
 
     ServerCommonDefine::SetMd5Key(kKey);
     platform::HttpClient http;
@@ -114,9 +111,7 @@ void BM_LeaderboardRoundTrips(benchmark::State& state) {
     state.counters["errors"] = static_cast<double>(errors);
 
     WebController::Reset();
-    server->Stop();
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
+    server.reset();
     platform::Log::SetStderrEnabled(true);
 }
 BENCHMARK(BM_LeaderboardRoundTrips)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime()->Unit(benchmark::kMicrosecond);

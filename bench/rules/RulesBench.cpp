@@ -14,6 +14,7 @@
 #include "platform/Log.h"
 #include "player/PlayerDatas.h"
 #include "rules/GameCore.h"
+#include "support/GameDataBuilders.h"
 
 namespace {
 
@@ -27,11 +28,7 @@ constexpr int kWeapon = 3000;
 std::int64_t g_milliseconds = 1000;
 
 void Item(int id, enItemType type, float value = 0) {
-    auto item = std::make_unique<ItemData>();
-    item->itemId = id;
-    item->itemType = type;
-    item->itemValue = value;
-    GameDatas::gameItemDatas.insert(id, std::move(item));
+    fktest::AddItem({.id = id, .type = type, .value = value});
 }
 
 // Tables and a save the size of a player some weeks in: 60 heroes, 200 pieces of equipment,
@@ -86,28 +83,12 @@ private:
         GameDatas::equipmentEssenceId = kEssence;
         for (const auto& m : EnumMembers<enItemQuality>()) GameDatas::dismantleEquipmentDatas.insert(m.value, 5);
         for (int i = 0; i < kHeroKinds; ++i) {
-            auto hero = std::make_unique<HeroData>();
-            hero->itemId = kFirstHero + i;
-            hero->itemType = enItemType::Hero;
-            hero->set_attack(100 + i);
-            hero->set_maxBlood(1000 + i);
-            hero->set_attackGrow(10.0f);
-            hero->set_bloodGrow(80.0f);
-            hero->attackSpeed = 1.0f;
-            hero->criticalProb = 0.1f;
-            hero->criticalDamage = 1.5f;
-            hero->moveSpeed = 100.0f;
-            hero->attackDistance = 2.0f;
-            GameDatas::gameItemDatas.insert(kFirstHero + i, std::move(hero));
+            fktest::AddHero({.id = kFirstHero + i, .attack = 100 + i, .maxBlood = 1000 + i, .attackGrow = 10.0f,
+                             .bloodGrow = 80.0f, .criticalProb = 0.1f, .criticalDamage = 1.5f, .attackSpeed = 1.0f,
+                             .moveSpeed = 100.0f, .attackDistance = 2.0f});
         }
-        auto weapon = std::make_unique<EquipmentData>();
-        weapon->itemId = kWeapon;
-        weapon->itemType = enItemType::Equipment;
-        weapon->defaultTermNum = 3;
-        weapon->maxTermNum = 5;
-        weapon->minTermQuality = 1;
-        weapon->maxTermQuality = 7;
-        GameDatas::gameItemDatas.insert(kWeapon, std::move(weapon));
+        fktest::AddEquipment({.id = kWeapon, .defaultTermNum = 3, .maxTermNum = 5, .minTermQuality = 1,
+                              .maxTermQuality = 7});
         for (int i = 0; i < 40; ++i) Item(4000 + i, enItemType::Item);
         for (int i = 0; i < 8; ++i) {
             EquipmentEntryData e;

@@ -18,6 +18,8 @@
 #include "net/Envelope.h"
 #include "net/Messages.h"
 #include "server/GameServer.h"
+#include "support/LoopbackServer.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -50,9 +52,6 @@ std::string RankingBody(int player) {
 // One server for the whole program, with kPlayers players stored.
 struct Fixture {
     Fixture() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "fk-server-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) std::abort();
-        folder = pattern;
         GameServerOptions options;
         options.settings = ServerSettings::Defaults();
         options.settings.messageKey = kKey;
@@ -60,20 +59,16 @@ struct Fixture {
         options.settings.rateLimitPerSecond = 1e9;
         options.settings.rateLimitBurst = 1e9;
         options.settings.keepAliveMaxCount = 1000000;
-        options.dataDir = folder;
+        options.dataDir = folder.Path();
         options.log = [](const std::string&) {};
-        server = std::make_unique<GameServer>(std::move(options));
-        port = server->Start("127.0.0.1", 0);
+        running = std::make_unique<fktest::LoopbackServer>(std::move(options));
+        server = &running->server();
+        port = running->port();
         for (int p = 0; p < kPlayers; ++p) server->HandleWebServer(UploadBody(p, 0).c_str());
     }
-    ~Fixture() {
-        server->Stop();
-        server.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(folder, ec);
-    }
-    std::filesystem::path folder;
-    std::unique_ptr<GameServer> server;
+    fktest::TempDir folder{"fk-server-bench-"};
+    std::unique_ptr<fktest::LoopbackServer> running;
+    GameServer* server = nullptr;
     int port = 0;
 };
 

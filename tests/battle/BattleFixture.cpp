@@ -8,55 +8,28 @@
 #include "player/DateTime.h"
 #include "player/PlayerRecords.h"
 #include "rules/GameCore.h"
+#include "support/GameDataBuilders.h"
 
 namespace bt {
 
 namespace {
 
 void Item(int id, enItemType type) {
-    auto item = std::make_unique<ItemData>();
-    item->itemId = id;
-    item->itemType = type;
-    item->itemName = "物品" + std::to_string(id);
-    GameDatas::gameItemDatas.insert(id, std::move(item));
+    fktest::AddItem({.id = id, .type = type, .name = "物品" + std::to_string(id)});
 }
 
 void Hero(int id, enBattleUnitType type, float distance) {
-    auto hero = std::make_unique<HeroData>();
-    hero->itemId = id;
-    hero->itemType = enItemType::Hero;
-    hero->itemName = "战神" + std::to_string(id);
-    hero->itemQuality = enItemQuality::R;
-    hero->wuShenJiId = kGodSkill;
-    hero->set_attack(100);
-    hero->set_maxBlood(1000);
-    hero->set_attackGrow(0.0f);
-    hero->set_bloodGrow(0.0f);
-    hero->criticalProb = 0.0f;
-    hero->criticalDamage = 1.0f;
-    hero->attackSpeed = 1.0f;
-    hero->moveSpeed = 120.0f;
-    hero->battleUnitItemType = type;
-    hero->attackDistance = distance;
-    GameDatas::gameItemDatas.insert(id, std::move(hero));
+    fktest::AddHero({.id = id, .name = "战神" + std::to_string(id), .quality = enItemQuality::R, .wuShenJiId = kGodSkill,
+                     .attack = 100, .maxBlood = 1000, .attackGrow = 0.0f, .bloodGrow = 0.0f, .criticalProb = 0.0f,
+                     .criticalDamage = 1.0f, .attackSpeed = 1.0f, .moveSpeed = 120.0f, .unitType = type,
+                     .attackDistance = distance});
 }
 
 void Enemy(int id, enEnemyType type, enBattleUnitType unitType, int attack, int blood, float perSecond, float distance) {
-    EnemyData e;
-    e.enemyId = id;
-    e.enemyType = type;
-    e.enemyName = "敌人" + std::to_string(id);
-    e.battleUnitType = unitType;
-    e.initAttack = attack;
-    e.initMaxBlood = blood;
-    e.attackGrow = 2.0f;
-    e.bloodGrow = 10.0f;
-    e.criticalProb = 0.0f;
-    e.criticalDamage = 1.0f;
-    e.attackSpeed = perSecond;
-    e.moveSpeed = 100.0f;
-    e.attackDistance = distance;
-    GameDatas::enemyDatas.insert(id, e);
+    fktest::AddEnemy({.id = id, .type = type, .name = "敌人" + std::to_string(id), .unitType = unitType,
+                      .attack = attack, .maxBlood = blood, .attackGrow = 2.0f, .bloodGrow = 10.0f,
+                      .criticalProb = 0.0f, .criticalDamage = 1.0f, .attackSpeed = perSecond, .moveSpeed = 100.0f,
+                      .attackDistance = distance});
 }
 
 }  // namespace
@@ -114,10 +87,6 @@ void FillTables() {
 }
 
 void BattleTest::SetUp() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "fk_battle_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir = pattern;
-    CommonFunctions::SetRandomSeed(20261223);
     FillTables();
     GameCore::SetMonotonicMillisecondsSource([] { return std::int64_t{1000}; });
     GameCore::SetServerTime(*DateTime::FromParts(2026, 3, 1, 9, 0, 0), 1000);
@@ -126,8 +95,7 @@ void BattleTest::SetUp() {
     PlayerDatas::onStartTimer = nullptr;
     PlayerDatas::onUploadPlayerData = nullptr;
     PlayerDatas::deviceIdentifier = [] { return std::string("battle-test"); };
-    store = std::make_unique<platform::KeyValueStore>(dir / "save.db");
-    PlayerDatas::SetStore(store.get());
+    save.Open();
     PlayerDatas::ResetPlayerDatas();
     PlayerDatas::ReadPlayerDatas(2);
     PlayerDatas::currentGuide = enGuide::End;
@@ -145,11 +113,8 @@ void BattleTest::TearDown() {
     spawned.clear();
     engine::Time::SetTimeScale(1.0f);
     PlayerDatas::ResetPlayerDatas();
-    PlayerDatas::SetStore(nullptr);
-    store.reset();
+    save.Close();
     GameDatas::ClearGameDatas();
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
 }
 
 void BattleTest::Start(enBattleType type, int para) { panel->DoGameStart(type, para); }

@@ -17,6 +17,7 @@
 #include "engine/Node.h"
 #include "platform/KeyValueStore.h"
 #include "player/PlayerDatas.h"
+#include "support/TempPlayerStore.h"
 
 namespace bt {
 
@@ -63,8 +64,9 @@ protected:
 
     BattlePanel* panel = nullptr;
     std::unique_ptr<engine::Node> root;
-    std::filesystem::path dir;
-    std::unique_ptr<platform::KeyValueStore> store;
+    // The player save in a temporary folder; the random source is seeded before each test.
+    fktest::TempPlayerStore save{"fk_battle_", 20261223};
+    std::filesystem::path dir = save.Dir();
     std::vector<std::unique_ptr<BattleEnemyData>> spawned;  // records of units put on the field by hand
     int gameOvers = 0;
 };

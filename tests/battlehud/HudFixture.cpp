@@ -9,56 +9,26 @@
 #include "player/DateTime.h"
 #include "player/PlayerDatas.h"
 #include "rules/GameCore.h"
+#include "support/GameDataBuilders.h"
 
 namespace hud {
 
 namespace {
 
 void Item(int id, enItemType type, const std::string& name, enItemQuality quality) {
-    auto item = std::make_unique<ItemData>();
-    item->itemId = id;
-    item->itemType = type;
-    item->itemName = name;
-    item->itemQuality = quality;
-    GameDatas::gameItemDatas.insert(id, std::move(item));
+    fktest::AddItem({.id = id, .type = type, .name = name, .quality = quality});
 }
 
 void Hero(int id, const std::string& name, enBattleUnitType type, float distance) {
-    auto hero = std::make_unique<HeroData>();
-    hero->itemId = id;
-    hero->itemType = enItemType::Hero;
-    hero->itemName = name;
-    hero->itemQuality = enItemQuality::SR;
-    hero->wuShenJiId = kGodSkill;
-    hero->set_attack(200);
-    hero->set_maxBlood(1000);
-    hero->set_attackGrow(0.0f);
-    hero->set_bloodGrow(0.0f);
-    hero->criticalProb = 0.0f;
-    hero->criticalDamage = 1.0f;
-    hero->attackSpeed = 1.0f;
-    hero->moveSpeed = 200.0f;
-    hero->battleUnitItemType = type;
-    hero->attackDistance = distance;
-    GameDatas::gameItemDatas.insert(id, std::move(hero));
+    fktest::AddHero({.id = id, .name = name, .quality = enItemQuality::SR, .wuShenJiId = kGodSkill, .attack = 200,
+                     .maxBlood = 1000, .attackGrow = 0.0f, .bloodGrow = 0.0f, .criticalProb = 0.0f,
+                     .criticalDamage = 1.0f, .attackSpeed = 1.0f, .moveSpeed = 200.0f, .unitType = type,
+                     .attackDistance = distance});
 }
 
 void Enemy(int id, int attack, int blood) {
-    EnemyData e;
-    e.enemyId = id;
-    e.enemyType = enEnemyType::Ordinary;
-    e.enemyName = "敌人" + std::to_string(id);
-    e.battleUnitType = enBattleUnitType::Melee;
-    e.initAttack = attack;
-    e.initMaxBlood = blood;
-    e.attackGrow = 0.0f;
-    e.bloodGrow = 0.0f;
-    e.criticalProb = 0.0f;
-    e.criticalDamage = 1.0f;
-    e.attackSpeed = 1.0f;
-    e.moveSpeed = 200.0f;
-    e.attackDistance = 60.0f;
-    GameDatas::enemyDatas.insert(id, e);
+    fktest::AddEnemy({.id = id, .name = "敌人" + std::to_string(id), .attack = attack, .maxBlood = blood,
+                      .criticalDamage = 1.0f, .attackSpeed = 1.0f, .moveSpeed = 200.0f, .attackDistance = 60.0f});
 }
 
 void Level(int id, int enemyId, int enemies) {
@@ -169,10 +139,6 @@ void EnsureSharedArt() {
 void ForgetSharedArt() { sharedArtInstalled = false; }
 
 void HudTest::SetUp() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "fk_battlehud_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir = pattern;
-    CommonFunctions::SetRandomSeed(4242);
     FillTables();
     GameCore::SetMonotonicMillisecondsSource([] { return std::int64_t{1000}; });
     GameCore::SetServerTime(*DateTime::FromParts(2026, 3, 1, 9, 0, 0), 1000);
@@ -182,8 +148,7 @@ void HudTest::SetUp() {
     PlayerDatas::onStartTimer = nullptr;
     PlayerDatas::onUploadPlayerData = nullptr;
     PlayerDatas::deviceIdentifier = [] { return std::string("battlehud-test"); };
-    store = std::make_unique<platform::KeyValueStore>(dir / "save.db");
-    PlayerDatas::SetStore(store.get());
+    save.Open();
     PlayerDatas::ResetPlayerDatas();
     PlayerDatas::ReadPlayerDatas(2);
     PlayerDatas::currentGuide = enGuide::End;
@@ -216,11 +181,8 @@ void HudTest::TearDown() {
     engine::Time::SetTimeScale(1.0f);
     GameCore::SetServices(nullptr);
     PlayerDatas::ResetPlayerDatas();
-    PlayerDatas::SetStore(nullptr);
-    store.reset();
+    save.Close();
     GameDatas::ClearGameDatas();
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
 }
 
 std::shared_ptr<PlayerHeroData> HudTest::PlaceHero(int heroId, int position) {

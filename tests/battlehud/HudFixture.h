@@ -18,6 +18,7 @@
 #include "platform/KeyValueStore.h"
 #include "player/PlayerRecords.h"
 #include "rules/GameServices.h"
+#include "support/TempPlayerStore.h"
 
 namespace hud {
 
@@ -72,8 +73,9 @@ protected:
     std::vector<enSoundType> music;
     std::vector<std::pair<enBattleType, int>> returns;
     std::vector<float> musicVolumes, effectVolumes;
-    std::filesystem::path dir;
-    std::unique_ptr<platform::KeyValueStore> store;
+    // The player save in a temporary folder; the random source is seeded before each test.
+    fktest::TempPlayerStore save{"fk_battlehud_", 4242};
+    std::filesystem::path dir = save.Dir();
 };
 
 }  // namespace hud

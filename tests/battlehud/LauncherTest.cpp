@@ -16,6 +16,7 @@
 #include "player/DateTime.h"
 #include "player/PlayerDatas.h"
 #include "rules/GameCore.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -66,9 +67,6 @@ TEST(BattleLaunchOptionsTest, RefusesMalformedValues) {
 class BattleLaunchRunTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "fk_launch_XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
         if (engine::Resources::Root() != FK_ASSETS_DIR) engine::Resources::SetRoot(FK_ASSETS_DIR);
         GameCore::SetMonotonicMillisecondsSource([] { return std::int64_t{1000}; });
         GameCore::SetServerTime(*DateTime::FromParts(2026, 3, 1, 9, 0, 0), 1000);
@@ -80,10 +78,9 @@ protected:
         PlayerDatas::ResetPlayerDatas();
         PlayerDatas::SetStore(nullptr);
         GameDatas::ClearGameDatas();
-        std::error_code ignored;
-        std::filesystem::remove_all(dir, ignored);
     }
-    std::filesystem::path dir;
+    fktest::TempDir temp_{"fk_launch_"};
+    std::filesystem::path dir = temp_.Path();
 };
 
 TEST_F(BattleLaunchRunTest, AGivenFormationFightsTheLevelWithoutTouchingThePlayersSave) {

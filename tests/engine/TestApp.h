@@ -10,17 +10,11 @@
 
 #include "engine/App.h"
 #include "engine/Resources.h"
+#include "support/HeadlessApp.h"
 
 namespace enginetest {
 
-inline engine::AppConfig HeadlessConfig(int w = 960, int h = 540) {
-    engine::AppConfig c;
-    c.headless = true;
-    c.width = w;
-    c.height = h;
-    c.fixedStep = 1.0f / 60.0f;
-    return c;
-}
+using fktest::HeadlessConfig;
 
 class AppTest : public ::testing::Test {
 protected:

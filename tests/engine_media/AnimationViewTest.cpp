@@ -7,7 +7,7 @@
 
 #include "engine/Node.h"
 #include "engine/Resources.h"
-#include "engine_media/TempDir.h"
+#include "support/TempDir.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine_media/TempDir.h"
+#include "support/TempDir.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "engine/Resources.h"
 #include "engine/media/AnimationView.h"
 #include "engine/widgets/Image.h"
-#include "engine_media/TempDir.h"
+#include "support/TempDir.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/Resources.h"
-#include "engine_media/TempDir.h"
+#include "support/TempDir.h"
 
 namespace {
 

@@ -28,40 +28,29 @@ namespace nc {
 
 RealServer::RealServer(std::vector<int> acceptedVersions, std::string key) : key_(std::move(key)) {
     GameServerOptions options;
-    options.settings = ServerSettings::Defaults();
-    options.settings.messageKey = key_;
-    options.settings.threads = 4;
-    options.settings.rateLimitPerSecond = 1e6;
-    options.settings.rateLimitBurst = 1e6;
+    options.settings = fktest::LoopbackSettings(key_);
     options.settings.acceptedVersions = std::move(acceptedVersions);
-    options.settings.updateLog = "1. 新的战神\r\n2. 修正";
     options.dataDir = folder_.path();
     options.unixSecondsNow = [] { return kServerUnixNow; };
-    options.log = [this](const std::string& line) {
-        std::lock_guard lock(mutex_);
-        log_.push_back(line);
-    };
-    server_ = std::make_unique<GameServer>(std::move(options));
-    port_ = server_->Start("127.0.0.1", 0);
+    options.log = [this](const std::string& line) { log_.Add(line); };
+    server_ = std::make_unique<fktest::LoopbackServer>(std::move(options));
+    port_ = server_->port();
 }
 
-RealServer::~RealServer() { server_->Stop(); }
+RealServer::~RealServer() { server_.reset(); }
 
 std::optional<RankingDataResponse> RealServer::Ranking(const std::string& userId) {
     GetRankingDataRequest request;
     request.userId = userId;
     const FormFields form = BuildRequestForm(enRequestType::GetRankingData, request.ToJson(), key_);
-    const GameServer::Answer answer = server_->HandleWebServer(EncodeForm(form));
+    const GameServer::Answer answer = server_->server().HandleWebServer(EncodeForm(form));
     if (answer.status != 200) return std::nullopt;
     const auto data = ReadCheckedResponse(answer.body, key_);
     if (!data) return std::nullopt;
     return RankingDataResponse::FromJson(*data);
 }
 
-std::vector<std::string> RealServer::Log() {
-    std::lock_guard lock(mutex_);
-    return log_;
-}
+std::vector<std::string> RealServer::Log() { return log_.Lines(); }
 
 // ---- scripted server ----
 

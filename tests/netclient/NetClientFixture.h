@@ -25,6 +25,8 @@
 #include "platform/Settings.h"
 #include "server/GameServer.h"
 #include "shell/GameManager.h"
+#include "support/LoopbackServer.h"
+#include "support/TempDir.h"
 
 namespace nc {
 
@@ -32,21 +34,8 @@ inline const std::string kKey = "0F1E2D3C4B5A69788796A5B4C3D2E1F0";
 inline const std::string kOtherKey = "FFEEDDCCBBAA99887766554433221100";
 constexpr std::int64_t kServerUnixNow = 1700000000;  // 2023-11-14 22:13:20 UTC
 
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "fk-netclient-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
+struct TempFolder : fktest::TempDir {
+    TempFolder() : fktest::TempDir("fk-netclient-") {}
 };
 
 // The companion server, in this process, on 127.0.0.1 and a free port.
@@ -63,9 +52,8 @@ public:
 private:
     TempFolder folder_;
     std::string key_;
-    std::mutex mutex_;
-    std::vector<std::string> log_;
-    std::unique_ptr<GameServer> server_;
+    fktest::CapturedLog log_;
+    std::unique_ptr<fktest::LoopbackServer> server_;
     int port_ = 0;
 };
 

@@ -19,6 +19,8 @@
 #include "shell/SelectPanel.h"
 #include "shell/SoundController.h"
 #include "shell/WaitPanel.h"
+#include "support/HeadlessApp.h"
+#include "support/TempDir.h"
 
 namespace panelstest {
 
@@ -43,36 +45,11 @@ inline CommonPanels CreatePanels(engine::Node& parent, engine::Audio* audio) {
 }
 
 // A fresh folder under the system temp folder, removed at the end.
-class TempFolder {
-public:
-    TempFolder() {
-        std::random_device rd;
-        for (;;) {
-            path_ = std::filesystem::temp_directory_path() / ("fk_panels_" + std::to_string(rd()));
-            std::error_code ec;
-            if (std::filesystem::create_directories(path_, ec)) break;
-        }
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    const std::filesystem::path& Path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
+struct TempFolder : fktest::TempDir {
+    TempFolder() : fktest::TempDir("fk_panels_") {}
 };
 
-inline engine::AppConfig HeadlessConfig(int w = 960, int h = 540) {
-    engine::AppConfig c;
-    c.headless = true;
-    c.width = w;
-    c.height = h;
-    c.fixedStep = 1.0f / 60.0f;
-    return c;
-}
+using fktest::HeadlessConfig;
 
 class PanelTest : public ::testing::Test {
 protected:

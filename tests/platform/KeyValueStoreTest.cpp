@@ -11,22 +11,16 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "TempDir.h"
+#include "support/FileBytes.h"
+#include "support/TempDir.h"
 
 namespace {
 
 using platform::KeyValueStore;
 using platform::StoreError;
 
-std::string ReadBytes(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteBytes(const std::filesystem::path& file, const std::string& bytes) {
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+using fktest::ReadBytes;
+using fktest::WriteBytes;
 
 // Runs work in a child process and kills it with SIGKILL once it has reported through a pipe
 // (work calls hang() where the crash should happen; returning from work reports as well).

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "TempDir.h"
+#include "support/TempDir.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "TempDir.h"
+#include "support/TempDir.h"
 #include "fk_build_settings.h"
 
 namespace {

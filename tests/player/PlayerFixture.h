@@ -15,6 +15,8 @@
 #include "platform/KeyValueStore.h"
 #include "player/DateTime.h"
 #include "player/PlayerDatas.h"
+#include "support/GameDataBuilders.h"
+#include "support/TempPlayerStore.h"
 
 namespace fixture {
 
@@ -35,42 +37,18 @@ constexpr int kHelmetN = 4003;
 constexpr int kEssence = 5001;
 
 inline void AddItem(int id, enItemType type, enItemQuality quality = enItemQuality::N, float value = 0) {
-    auto item = std::make_unique<ItemData>();
-    item->itemId = id;
-    item->itemType = type;
-    item->itemQuality = quality;
-    item->itemValue = value;
-    GameDatas::gameItemDatas.insert(id, std::move(item));
+    fktest::AddItem({.id = id, .type = type, .quality = quality, .value = value});
 }
 
 inline void AddHero(int id, enBattleUnitType type) {
-    auto hero = std::make_unique<HeroData>();
-    hero->itemId = id;
-    hero->itemType = enItemType::Hero;
-    hero->itemQuality = enItemQuality::SR;
-    hero->wuShenJiId = 601;
-    hero->set_attack(120);
-    hero->set_maxBlood(1500);
-    hero->set_attackGrow(12.3f);
-    hero->set_bloodGrow(85.7f);
-    hero->criticalProb = 0.15f;
-    hero->criticalDamage = 1.8f;
-    hero->attackSpeed = 1.1f;
-    hero->moveSpeed = 120.0f;
-    hero->battleUnitItemType = type;
-    hero->attackDistance = 2.5f;
-    GameDatas::gameItemDatas.insert(id, std::move(hero));
+    fktest::AddHero({.id = id, .quality = enItemQuality::SR, .wuShenJiId = 601, .attack = 120, .maxBlood = 1500,
+                     .attackGrow = 12.3f, .bloodGrow = 85.7f, .criticalProb = 0.15f, .criticalDamage = 1.8f,
+                     .attackSpeed = 1.1f, .moveSpeed = 120.0f, .unitType = type, .attackDistance = 2.5f});
 }
 
 inline void AddEquipment(int id, enEquipmentPosition position, enItemQuality quality, int maxTerms) {
-    auto e = std::make_unique<EquipmentData>();
-    e->itemId = id;
-    e->itemType = enItemType::Equipment;
-    e->itemQuality = quality;
-    e->position = position;
-    e->defaultTermNum = 1;
-    e->maxTermNum = maxTerms;
-    GameDatas::gameItemDatas.insert(id, std::move(e));
+    fktest::AddEquipment({.id = id, .quality = quality, .position = position, .defaultTermNum = 1,
+                          .maxTermNum = maxTerms});
 }
 
 inline void AddSkill(int id, enSkillType type, enItemQuality quality) {
@@ -161,25 +139,6 @@ inline void FillTables() {
     GameDatas::shopGoodsDatas.insert(0, goods);
 }
 
-// A fresh folder below the system temp folder, removed at the end.
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "fk_player_XXXXXX").string();
-        char* made = mkdtemp(pattern.data());
-        if (!made) throw std::runtime_error("mkdtemp failed");
-        path_ = made;
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
-
 // The clock the tests drive.
 struct TestClock {
     static DateTime& now() {
@@ -215,8 +174,7 @@ protected:
     }
 
     void TearDown() override {
-        PlayerDatas::SetStore(nullptr);
-        store_.reset();
+        save_.Close();
         PlayerDatas::ResetPlayerDatas();
         PlayerDatas::deviceIdentifier = nullptr;
         PlayerDatas::localClock = nullptr;
@@ -224,22 +182,13 @@ protected:
         GameDatas::ClearGameDatas();
     }
 
-    void OpenStore() {
-        PlayerDatas::SetStore(nullptr);
-        store_.reset();
-        store_ = std::make_unique<platform::KeyValueStore>(dir_.path() / "save.db");
-        PlayerDatas::SetStore(store_.get());
-    }
-    void CloseStore() {
-        PlayerDatas::SetStore(nullptr);
-        store_.reset();
-    }
+    void OpenStore() { save_.Open(); }
+    void CloseStore() { save_.Close(); }
 
-    platform::KeyValueStore& store() { return *store_; }
-    std::filesystem::path StorePath() const { return dir_.path() / "save.db"; }
+    platform::KeyValueStore& store() { return save_.store(); }
+    std::filesystem::path StorePath() const { return save_.File(); }
 
-    TempDir dir_;
-    std::unique_ptr<platform::KeyValueStore> store_;
+    fktest::TempPlayerStore save_{"fk_player_"};
 };
 
 }  // namespace fixture

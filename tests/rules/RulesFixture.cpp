@@ -5,54 +5,28 @@
 #include <unistd.h>
 
 #include "data/CommonFunctions.h"
+#include "support/GameDataBuilders.h"
 
 namespace fx {
 
 namespace {
 
 void Item(int id, enItemType type, enItemQuality quality = enItemQuality::N, float value = 0, bool upgrade = false) {
-    auto item = std::make_unique<ItemData>();
-    item->itemId = id;
-    item->itemType = type;
-    item->itemName = "物品" + std::to_string(id);
-    item->itemQuality = quality;
-    item->itemValue = value;
-    item->isUpgrade = upgrade;
-    GameDatas::gameItemDatas.insert(id, std::move(item));
+    fktest::AddItem({.id = id, .type = type, .name = "物品" + std::to_string(id), .quality = quality, .value = value,
+                     .upgrade = upgrade});
 }
 
 void Hero(int id, enBattleUnitType type) {
-    auto hero = std::make_unique<HeroData>();
-    hero->itemId = id;
-    hero->itemType = enItemType::Hero;
-    hero->itemName = "战神" + std::to_string(id);
-    hero->itemQuality = enItemQuality::SR;
-    hero->wuShenJiId = 601;
-    hero->set_attack(100);
-    hero->set_maxBlood(1000);
-    hero->set_attackGrow(10.0f);
-    hero->set_bloodGrow(80.0f);
-    hero->criticalProb = 0.1f;
-    hero->criticalDamage = 1.5f;
-    hero->attackSpeed = 1.0f;
-    hero->moveSpeed = 100.0f;
-    hero->battleUnitItemType = type;
-    hero->attackDistance = 2.0f;
-    GameDatas::gameItemDatas.insert(id, std::move(hero));
+    fktest::AddHero({.id = id, .name = "战神" + std::to_string(id), .quality = enItemQuality::SR, .wuShenJiId = 601,
+                     .attack = 100, .maxBlood = 1000, .attackGrow = 10.0f, .bloodGrow = 80.0f, .criticalProb = 0.1f,
+                     .criticalDamage = 1.5f, .attackSpeed = 1.0f, .moveSpeed = 100.0f, .unitType = type,
+                     .attackDistance = 2.0f});
 }
 
 void Equipment(int id, enEquipmentPosition position, enItemQuality quality, int defaultTerms, int maxTerms) {
-    auto e = std::make_unique<EquipmentData>();
-    e->itemId = id;
-    e->itemType = enItemType::Equipment;
-    e->itemName = "装备" + std::to_string(id);
-    e->itemQuality = quality;
-    e->position = position;
-    e->defaultTermNum = defaultTerms;
-    e->maxTermNum = maxTerms;
-    e->minTermQuality = 1;
-    e->maxTermQuality = 7;
-    GameDatas::gameItemDatas.insert(id, std::move(e));
+    fktest::AddEquipment({.id = id, .name = "装备" + std::to_string(id), .quality = quality, .position = position,
+                          .defaultTermNum = defaultTerms, .maxTermNum = maxTerms, .minTermQuality = 1,
+                          .maxTermQuality = 7});
 }
 
 void Skill(int id, enSkillType type, enItemQuality quality) {
@@ -139,19 +113,9 @@ void Level(int id) {
 }
 
 void Enemy(int id, enEnemyType type, int attack, int blood) {
-    EnemyData e;
-    e.enemyId = id;
-    e.enemyType = type;
-    e.initAttack = attack;
-    e.initMaxBlood = blood;
-    e.attackGrow = 3.5f;
-    e.bloodGrow = 40.25f;
-    e.criticalProb = 0.2f;
-    e.criticalDamage = 1.6f;
-    e.attackSpeed = 0.8f;
-    e.moveSpeed = 90.0f;
-    e.attackDistance = 1.5f;
-    GameDatas::enemyDatas.insert(id, e);
+    fktest::AddEnemy({.id = id, .type = type, .attack = attack, .maxBlood = blood, .attackGrow = 3.5f,
+                      .bloodGrow = 40.25f, .criticalProb = 0.2f, .criticalDamage = 1.6f, .attackSpeed = 0.8f,
+                      .moveSpeed = 90.0f, .attackDistance = 1.5f});
 }
 
 void Dungeon(int id, enDungeonsType type) {
@@ -323,10 +287,6 @@ void RulesTest::AdvanceHours(double hours) {
 }
 
 void RulesTest::SetUp() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "fk_rules_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    CommonFunctions::SetRandomSeed(20260301);
     FillTables();
 
     clockMilliseconds_ = 5000;
@@ -348,22 +308,13 @@ void RulesTest::SetUp() {
 
 void RulesTest::TearDown() {
     PlayerDatas::ResetPlayerDatas();
-    PlayerDatas::SetStore(nullptr);
-    store_.reset();
+    store_.Close();
     GameCore::SetServices(nullptr);
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
 }
 
-void RulesTest::CloseStore() {
-    PlayerDatas::SetStore(nullptr);
-    store_.reset();
-}
+void RulesTest::CloseStore() { store_.Close(); }
 
-void RulesTest::OpenStore() {
-    store_ = std::make_unique<platform::KeyValueStore>(StoreFile());
-    PlayerDatas::SetStore(store_.get());
-}
+void RulesTest::OpenStore() { store_.Open(); }
 
 void RulesTest::ReloadFromDisk() {
     CloseStore();

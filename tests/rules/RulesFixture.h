@@ -15,6 +15,7 @@
 #include "player/DateTime.h"
 #include "player/PlayerDatas.h"
 #include "rules/GameCore.h"
+#include "support/TempPlayerStore.h"
 
 namespace fx {
 
@@ -94,7 +95,7 @@ protected:
     // Closes the store (for a forked child to open its own) and opens it again.
     void CloseStore();
     void OpenStore();
-    std::filesystem::path StoreFile() const { return dir_ / "save.db"; }
+    std::filesystem::path StoreFile() const { return store_.File(); }
 
     // Grants and returns an ordinary stack.
     static std::shared_ptr<PlayerItemData> Give(int itemId, int count);
@@ -103,8 +104,8 @@ protected:
     static int Count(int itemId);  // owned count of an ordinary item, 0 without a stack
     static void EndTutorial() { PlayerDatas::currentGuide = enGuide::End; }
 
-    std::filesystem::path dir_;
-    std::unique_ptr<platform::KeyValueStore> store_;
+    // The save of the test, with the random source seeded before each test.
+    fktest::TempPlayerStore store_{"fk_rules_", 20260301};
     static inline std::int64_t clockMilliseconds_ = 0;
 };
 

@@ -16,47 +16,20 @@
 #include "net/Envelope.h"
 #include "net/Messages.h"
 #include "server/GameServer.h"
+#include "support/LoopbackServer.h"
+#include "support/TempDir.h"
 
 inline const std::string kTestKey = "A1B2C3D4E5F60718293A4B5C6D7E8F90";
 
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "fk-server-test-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
+struct TempFolder : fktest::TempDir {
+    TempFolder() : fktest::TempDir("fk-server-test-") {}
 };
 
-struct CapturedLog {
-    std::mutex mutex;
-    std::vector<std::string> lines;
-    void Add(const std::string& line) {
-        std::lock_guard lock(mutex);
-        lines.push_back(line);
-    }
-    std::vector<std::string> Lines() {
-        std::lock_guard lock(mutex);
-        return lines;
-    }
-};
+using fktest::CapturedLog;
 
 inline ServerSettings TestSettings() {
-    ServerSettings s = ServerSettings::Defaults();
-    s.messageKey = kTestKey;
+    ServerSettings s = fktest::LoopbackSettings(kTestKey);
     s.bannedWordsFile = std::string(FK_TEST_SOURCE_DIR) + "/fixtures/PingBiCiKu";
-    s.threads = 4;
-    s.rateLimitPerSecond = 1e6;
-    s.rateLimitBurst = 1e6;
-    s.updateLog = "1. 新的战神\r\n2. 修正";
     return s;
 }
 
@@ -72,8 +45,8 @@ public:
             return std::chrono::steady_clock::time_point{} + std::chrono::milliseconds(steadyOffsetMs.load());
         };
         options.log = [this](const std::string& line) { log.Add(line); };
-        server_ = std::make_unique<GameServer>(std::move(options));
-        port_ = server_->Start("127.0.0.1", 0);
+        server_ = std::make_unique<fktest::LoopbackServer>(std::move(options));
+        port_ = server_->port();
         client_ = std::make_unique<httplib::Client>("127.0.0.1", port_);
         client_->set_keep_alive(true);
         client_->set_tcp_nodelay(true);
@@ -81,13 +54,13 @@ public:
     }
     ~RunningServer() {
         client_.reset();
-        server_->Stop();
+        server_.reset();
     }
 
     httplib::Client& client() { return *client_; }
     int port() const { return port_; }
     const std::filesystem::path& folder() const { return folder_.path(); }
-    GameServer& server() { return *server_; }
+    GameServer& server() { return server_->server(); }
 
     // POSTs a form to the request endpoint.
     httplib::Result Post(const FormFields& form, const std::string& path = "/WebServer.aspx") {
@@ -131,7 +104,7 @@ public:
 private:
     TempFolder folder_;
     ServerSettings settings_;
-    std::unique_ptr<GameServer> server_;
+    std::unique_ptr<fktest::LoopbackServer> server_;
     int port_ = 0;
     std::unique_ptr<httplib::Client> client_;
 };

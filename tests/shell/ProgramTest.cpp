@@ -19,33 +19,18 @@
 #include <vector>
 
 #include "server/GameServer.h"
+#include "support/FileBytes.h"
+#include "support/TempDir.h"
 
 extern char** environ;
 
 namespace {
 
-std::string ReadBytes(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteBytes(const std::filesystem::path& file, const std::string& bytes) {
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+using fktest::ReadBytes;
+using fktest::WriteBytes;
 
 class ProgramTest : public ::testing::Test {
 protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "fk-program-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir = pattern;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
-
   // Runs the game with these arguments; returns its exit code, its stderr in `errors`.
   int Run(std::vector<std::string> args) {
     args.insert(args.begin(), FK_GAME_BINARY);
@@ -79,7 +64,8 @@ protected:
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
 
-  std::filesystem::path dir;
+  fktest::TempDir temp_{"fk-program-"};
+  std::filesystem::path dir = temp_.Path();
   std::string errors;
 };
 

@@ -1,8 +1,10 @@
 #pragma once
-// A fresh folder under the system temp folder, removed with everything in it at the end of the test.
+// A fresh folder under the system's temporary folder, removed with everything in it at the end.
+#include <stdlib.h>
+
 #include <filesystem>
 #include <fstream>
-#include <random>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 
@@ -10,14 +12,11 @@ namespace fktest {
 
 class TempDir {
 public:
-    TempDir() {
-        std::random_device rd;
-        auto base = std::filesystem::temp_directory_path();
-        for (;;) {
-            path_ = base / ("fk_media_" + std::to_string(rd()));
-            std::error_code ec;
-            if (std::filesystem::create_directories(path_, ec)) break;
-        }
+    // `prefix` names the folder (prefix + six random characters) so a leftover shows which test made it.
+    explicit TempDir(const std::string& prefix = "fk-test-") {
+        std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "XXXXXX")).string();
+        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+        path_ = pattern;
     }
     ~TempDir() {
         std::error_code ec;
@@ -27,7 +26,9 @@ public:
     TempDir& operator=(const TempDir&) = delete;
 
     const std::filesystem::path& Path() const { return path_; }
+    const std::filesystem::path& path() const { return path_; }
     std::string Str() const { return path_.string(); }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
 
     // Writes `bytes` to the relative path, creating folders.
     void Write(const std::string& relative, const std::string& bytes) const {
