@@ -264,11 +264,9 @@ void Renderer::FillPolygon(const Affine2D& xf, std::span<const Vec2> points, std
            static_cast<int>(scratchIdx_.size()), nullptr);
 }
 
-void Renderer::FillRoundedGradientRect(const Affine2D& xf, const Rect& r, float radius, Color top, Color bottom) {
-    radius = std::clamp(radius, 0.0f, std::min(r.w, r.h) * 0.5f);
-    int per = std::clamp(SegmentsFor(ScreenRadius(xf, {radius, radius})) / 4, 3, 24);
-    std::vector<Vec2>& pts = scratchPts_;
-    pts.clear();
+namespace {
+// Outline of a rounded rectangle, counter-clockwise from the bottom edge, `per` steps a corner.
+void RoundedOutline(std::vector<Vec2>& pts, const Rect& r, float radius, int per) {
     Vec2 centers[4] = {{r.x + r.w - radius, r.y + radius},
                        {r.x + r.w - radius, r.y + r.h - radius},
                        {r.x + radius, r.y + r.h - radius},
@@ -280,6 +278,15 @@ void Renderer::FillRoundedGradientRect(const Affine2D& xf, const Rect& r, float 
             pts.push_back({centers[k].x + std::cos(ang) * radius, centers[k].y + std::sin(ang) * radius});
         }
     }
+}
+}  // namespace
+
+void Renderer::FillRoundedGradientRect(const Affine2D& xf, const Rect& r, float radius, Color top, Color bottom) {
+    radius = std::clamp(radius, 0.0f, std::min(r.w, r.h) * 0.5f);
+    int per = std::clamp(SegmentsFor(ScreenRadius(xf, {radius, radius})) / 4, 3, 24);
+    std::vector<Vec2>& pts = scratchPts_;
+    pts.clear();
+    RoundedOutline(pts, r, radius, per);
     static thread_local std::vector<Color> cols;
     cols.clear();
     for (auto& p : pts) {
@@ -356,22 +363,6 @@ void Renderer::FillEllipseRing(const Affine2D& xf, Vec2 center, Vec2 outerRadii,
     FillBand(all.first(static_cast<std::size_t>(n)), all.subspan(static_cast<std::size_t>(n)), xf, c);
 }
 
-namespace {
-// Outline of a rounded rectangle, counter-clockwise from the bottom edge, `per` steps a corner.
-void RoundedOutline(std::vector<Vec2>& pts, const Rect& r, float radius, int per) {
-    Vec2 centers[4] = {{r.x + r.w - radius, r.y + radius},
-                       {r.x + r.w - radius, r.y + r.h - radius},
-                       {r.x + radius, r.y + r.h - radius},
-                       {r.x + radius, r.y + radius}};
-    float start[4] = {-0.5f * kPi, 0.0f, 0.5f * kPi, kPi};
-    for (int k = 0; k < 4; ++k) {
-        for (int i = 0; i <= per; ++i) {
-            float ang = start[k] + 0.5f * kPi * static_cast<float>(i) / static_cast<float>(per);
-            pts.push_back({centers[k].x + std::cos(ang) * radius, centers[k].y + std::sin(ang) * radius});
-        }
-    }
-}
-}  // namespace
 
 void Renderer::FillRoundedRectRing(const Affine2D& xf, const Rect& r, float radius, float thickness, Color c) {
     if (c.a <= 0.0f || r.w <= 0 || r.h <= 0 || thickness <= 0) return;
@@ -400,17 +391,7 @@ void Renderer::FillRoundedRect(const Affine2D& xf, const Rect& r, float radius, 
     int per = std::clamp(SegmentsFor(ScreenRadius(xf, {radius, radius})) / 4, 3, 24);
     std::vector<Vec2>& pts = scratchPts_;
     pts.clear();
-    Vec2 centers[4] = {{r.x + r.w - radius, r.y + radius},
-                       {r.x + r.w - radius, r.y + r.h - radius},
-                       {r.x + radius, r.y + r.h - radius},
-                       {r.x + radius, r.y + radius}};
-    float start[4] = {-0.5f * kPi, 0.0f, 0.5f * kPi, kPi};
-    for (int k = 0; k < 4; ++k) {
-        for (int i = 0; i <= per; ++i) {
-            float ang = start[k] + 0.5f * kPi * static_cast<float>(i) / static_cast<float>(per);
-            pts.push_back({centers[k].x + std::cos(ang) * radius, centers[k].y + std::sin(ang) * radius});
-        }
-    }
+    RoundedOutline(pts, r, radius, per);
     FillPolygon(xf, pts, c);
 }
 
