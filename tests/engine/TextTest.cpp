@@ -97,3 +97,25 @@ TEST_F(AppTest, TextMeasuresAndWrapsAndIsRenderedOnlyWhenChanged) {
     app->Draw();
     EXPECT_EQ(t->RebuildCount(), built + 1);
 }
+
+// Chinese line breaking: closing punctuation never opens a line, opening punctuation never ends one.
+TEST_F(AppTest, WrappedLinesKeepPunctuationWithItsWord) {
+    Node* n = Root().CreateChild("Label");
+    n->SetSizeDelta({200, 100});  // ten 20-px characters a line
+    auto* t = n->AddComponent<Text>();
+    t->fontSize = 20;
+    struct Case {
+        const char* text;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"一二三四五六七八九十十一", {"一二三四五六七八九十", "十一"}},    // plain: ten a line
+        {"一二三四五六七八九十、十一", {"一二三四五六七八九", "十、十一"}},  // "、" would open line 2
+        {"一二三四五六七八九十。", {"一二三四五六七八九", "十。"}},
+        {"一二三四五六七八九《霜原》", {"一二三四五六七八九", "《霜原》"}},  // "《" would end line 1
+    };
+    for (const Case& c : cases) {
+        t->SetText(c.text);
+        EXPECT_EQ(t->WrappedLines(), c.lines) << c.text;
+    }
+}

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -74,6 +75,19 @@ int Advance(TTF_Font* f, int px, bool bold, char32_t cp) {
     return adv;
 }
 
+// Line-breaking rules of Chinese text: closing punctuation never starts a line and opening
+// punctuation never ends one.
+bool NoLineStart(char32_t c) {
+    static constexpr std::u32string_view kClosing =
+        U"、。，．：；！？）」』》〉】〕〗”’…‥·ー々～,.:;!?)]}%";
+    return kClosing.find(c) != std::u32string_view::npos;
+}
+
+bool NoLineEnd(char32_t c) {
+    static constexpr std::u32string_view kOpening = U"（「『《〈【〔〖“‘([{";
+    return kOpening.find(c) != std::u32string_view::npos;
+}
+
 bool IsWide(char32_t c) {
     return (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF) ||
            (c >= 0xFF00 && c <= 0xFFEF) || (c >= 0x3000 && c <= 0x303F);
@@ -125,6 +139,14 @@ std::vector<Line> LayoutLines(const std::vector<TextRun>& runs, int px, int maxW
                     }
                 }
                 if (IsWide(cp) || brk < 0) brk = static_cast<int>(ln.glyphs.size());
+                // Move the break back (a few characters at most) so that the new line does not open
+                // with closing punctuation and the old one does not end with opening punctuation.
+                for (int moved = 0; moved < 3 && brk > 1; ++moved) {
+                    const std::size_t b = static_cast<std::size_t>(brk);
+                    const char32_t first = b < ln.glyphs.size() ? ln.glyphs[b].cp : cp;
+                    if (!NoLineStart(first) && !NoLineEnd(ln.glyphs[b - 1].cp)) break;
+                    --brk;
+                }
                 Line next;
                 for (std::size_t k = static_cast<std::size_t>(brk); k < ln.glyphs.size(); ++k) {
                     Glyph g = ln.glyphs[k];
@@ -225,6 +247,18 @@ float Text::PreferredHeight() const {
     int maxW = wrap ? std::max(1, static_cast<int>(std::floor(width + 0.01f))) : 0;
     auto lines = LayoutLines(runs, std::max(1, fontSize), maxW);
     return static_cast<float>(MeasureBlock(lines, std::max(1, fontSize), lineSpacing).height);
+}
+
+std::vector<std::string> Text::WrappedLines() const {
+    float width = Owner() ? Owner()->Size().x : 0.0f;
+    auto runs = richText ? ParseRichText(text_, color, bold) : std::vector<TextRun>{{text_, color, bold}};
+    int maxW = wrap ? std::max(1, static_cast<int>(std::floor(width + 0.01f))) : 0;
+    std::vector<std::string> out;
+    for (const Line& line : LayoutLines(runs, std::max(1, fontSize), maxW)) {
+        std::string& text = out.emplace_back();
+        for (const Glyph& g : line.glyphs) Utf8Append(text, g.cp);
+    }
+    return out;
 }
 
 Vec2 Text::RenderedSize() const {

@@ -3,6 +3,7 @@
 // rich text (<color=#RRGGBBAA>, <b>), preferred width/height. The rendered picture is cached and remade only
 // when the text or its look changes.
 #include <string>
+#include <vector>
 
 #include "engine/Texture.h"
 #include "engine/widgets/Graphic.h"
@@ -44,6 +45,8 @@ public:
     // Width of the longest line without wrapping, and the height of the block wrapped at the current width.
     float PreferredWidth() const;
     float PreferredHeight() const;
+    // The lines as they are laid out at the current width (rich tags removed), for tests and tools.
+    std::vector<std::string> WrappedLines() const;
     // Size of the drawn block in layout units (after the last draw or measure).
     Vec2 RenderedSize() const;
 
