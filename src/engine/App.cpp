@@ -271,16 +271,21 @@ Node* App::FindPath(std::string_view path) {
     return root_->Find(path);
 }
 
-void App::PointerDownScreen(Vec2 s) {
+namespace {
+// A left-button press or release at a screen point, as SDL reports a mouse click.
+SDL_Event LeftButtonEvent(Uint32 type, Uint8 state, Vec2 s) {
     SDL_Event e{};
-    e.type = SDL_MOUSEBUTTONDOWN;
+    e.type = type;
     e.button.button = SDL_BUTTON_LEFT;
-    e.button.state = SDL_PRESSED;
+    e.button.state = state;
     e.button.clicks = 1;
     e.button.x = static_cast<int>(std::lround(s.x));
     e.button.y = static_cast<int>(std::lround(s.y));
-    Push(e);
+    return e;
 }
+}  // namespace
+
+void App::PointerDownScreen(Vec2 s) { Push(LeftButtonEvent(SDL_MOUSEBUTTONDOWN, SDL_PRESSED, s)); }
 
 void App::PointerMoveScreen(Vec2 s) {
     SDL_Event e{};
@@ -290,16 +295,7 @@ void App::PointerMoveScreen(Vec2 s) {
     Push(e);
 }
 
-void App::PointerUpScreen(Vec2 s) {
-    SDL_Event e{};
-    e.type = SDL_MOUSEBUTTONUP;
-    e.button.button = SDL_BUTTON_LEFT;
-    e.button.state = SDL_RELEASED;
-    e.button.clicks = 1;
-    e.button.x = static_cast<int>(std::lround(s.x));
-    e.button.y = static_cast<int>(std::lround(s.y));
-    Push(e);
-}
+void App::PointerUpScreen(Vec2 s) { Push(LeftButtonEvent(SDL_MOUSEBUTTONUP, SDL_RELEASED, s)); }
 
 void App::TapScreen(Vec2 s) {
     PointerDownScreen(s);
