@@ -10,7 +10,7 @@
 #include "engine/Node.h"
 #include "engine/media/Audio.h"
 #include "player/PlayerDatas.h"
-#include "screens/inventory/PreGameItem.h"
+#include "shell/PreGameItem.h"
 #include "shell/PrivacyPolicyPanel.h"
 #include "shell/GameManager.h"
 #include "shell/PromptPanel.h"

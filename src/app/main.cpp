@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "StartUpWiring.h"
-#include "battle/hud/BattleLauncher.h"
+#include "app/BattleLauncher.h"
 #include "data/CommonFunctions.h"
 #include "engine/App.h"
 #include "engine/Log.h"

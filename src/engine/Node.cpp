@@ -207,6 +207,8 @@ void Node::UpdateActiveInHierarchy(bool parentActive) {
 
 void Node::SetFrameRunning(bool running) { g_frameRunning += running ? 1 : -1; }
 
+bool Node::FrameRunning() { return g_frameRunning > 0; }
+
 void Node::Destroy() {
     if (destroyed_ || pendingDestroy_) return;
     if (g_frameRunning <= 0) {

@@ -94,6 +94,8 @@ public:
     static void FlushDestroyed();
     // While a frame is running, destruction is deferred (App sets this).
     static void SetFrameRunning(bool running);
+    // True while the App runs a frame (input, updates, routines).
+    static bool FrameRunning();
 
     // ---- cloning ----
     // Deep copy of the subtree (layout values, activity, components that support Clone), not attached.

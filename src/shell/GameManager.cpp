@@ -4,8 +4,10 @@
 
 #include "engine/Canvas.h"
 #include "engine/Log.h"
+#include "engine/Screen.h"
 #include "platform/HttpClient.h"
 #include "platform/Native.h"
+#include "shell/SoundController.h"
 
 GameManager* GameManager::insta = nullptr;
 
@@ -55,6 +57,15 @@ GameManager::~GameManager() {
 
 void GameManager::OnAttach() {
   if (canvas_ == nullptr && Owner() != nullptr) canvas_ = Owner()->RootCanvas();
+  if (Owner() != nullptr) {
+    // Screens live on the root, beside the game manager, so their paths are "Canvas/<ScreenName>/...".
+    engine::Node* root = Owner()->Root();
+    screens_ = root->GetComponent<engine::ScreenStack>();
+    if (screens_ == nullptr) screens_ = root->AddComponent<engine::ScreenStack>();
+    // Every button bound through a screen's binder plays its click through the sound controller.
+    screens_->SetClickSound([](int cue) { SoundController::PlayButtonSound(static_cast<enSoundType>(cue)); },
+                           static_cast<int>(enSoundType::Cj001));
+  }
   RunCreationStage();
 }
 

@@ -23,6 +23,7 @@
 
 namespace engine {
 class Canvas;
+class ScreenStack;
 }
 namespace platform {
 class HttpClient;
@@ -147,6 +148,10 @@ public:
   }
   engine::Component* GetPanelComponent(const std::string& name) const;
 
+  // ---- screens ----
+  // The game's one screen stack (on the root canvas node; made when the game manager is attached).
+  engine::ScreenStack* Screens() const { return screens_; }
+
   // ---- long-lived routines (live as long as the game manager) ----
   engine::RoutineHandle StartRoutine(engine::Routine routine) { return routines_.StartRoutine(std::move(routine)); }
   void StopAllRoutines() { routines_.StopAllRoutines(); }
@@ -176,4 +181,5 @@ private:
   float fittedHeight_ = 0.0f;
   std::unordered_map<std::string, PanelEntry> panels_;
   engine::RoutineHost routines_;
+  engine::ScreenStack* screens_ = nullptr;
 };

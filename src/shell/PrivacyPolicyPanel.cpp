@@ -10,25 +10,14 @@
 #include "rules/GameCore.h"
 #include "shell/PanelAccess.h"
 #include "shell/SelectPanel.h"
-#include "shell/ShellComponents.h"
 #include "shell/SoundController.h"
 
+FK_REGISTER_SCREEN(PrivacyPolicyPanel)
+
 PrivacyPolicyPanel* PrivacyPolicyPanel::Create(engine::Node& parent, const platform::Settings* settings) {
-    RegisterShellComponents();
-    engine::Node* node = engine::LayoutLoader::Instantiate(kLayout, &parent);
-    PrivacyPolicyPanel* panel = node != nullptr ? node->GetComponent<PrivacyPolicyPanel>() : nullptr;
-    if (panel == nullptr || !panel->Bind()) {
-        engine::LogError("隐私政策面板的布局不完整: " + std::string(kLayout));
-        if (node != nullptr) node->DestroyImmediate();
-        return nullptr;
-    }
-    if (settings != nullptr) {
-        panel->Configure(*settings);
-    } else {
-        panel->Configure(platform::Settings());
-    }
-    node->SetActive(false);
-    RegisterPanel(*panel);
+    PrivacyPolicyPanel* panel = engine::CreateScreen<PrivacyPolicyPanel>(parent);
+    if (panel == nullptr) return nullptr;
+    panel->Configure(settings != nullptr ? *settings : platform::Settings());
     return panel;
 }
 
@@ -42,30 +31,14 @@ bool PrivacyPolicyPanel::IsInternationalChannel(const std::string& channel) {
     return channel == "GooglePlay" || channel == "AppStoreIo";
 }
 
-bool PrivacyPolicyPanel::Bind() {
-    if (bound_) return true;
-    if (Owner() == nullptr) return false;
-    auto buttonAt = [this](const char* path) -> engine::Button* {
-        engine::Node* n = GetNode().Find(path);
-        return n != nullptr ? n->GetComponent<engine::Button>() : nullptr;
-    };
-    engine::Button* agreement = buttonAt("Window/UserAgreementButton");
-    engine::Button* policy = buttonAt("Window/PrivacyPolicyButton");
-    engine::Button* refuse = buttonAt("Window/RefuseButton");
-    engine::Button* agree = buttonAt("Window/AgreeButton");
-    if (agreement == nullptr || policy == nullptr || refuse == nullptr || agree == nullptr) return false;
-    agreement->onClick.AddListener([this] { OnPrivacyPolicyButtonClick(0); });
-    policy->onClick.AddListener([this] { OnPrivacyPolicyButtonClick(1); });
-    refuse->onClick.AddListener([this] { OnButtonClick(0); });
-    agree->onClick.AddListener([this] { OnButtonClick(1); });
-    // Esc is a refusal (which asks before anything ends); consent is never given by a key.
-    GetNode().SetCloseHandler([this] { OnButtonClick(0); });
+void PrivacyPolicyPanel::OnBind(engine::Binder& binder) {
+    // Every handler plays the click sound itself.
+    binder.OnClick("Window/UserAgreementButton", [this] { OnPrivacyPolicyButtonClick(0); }, engine::kSilentClick);
+    binder.OnClick("Window/PrivacyPolicyButton", [this] { OnPrivacyPolicyButtonClick(1); }, engine::kSilentClick);
+    binder.OnClick("Window/RefuseButton", [this] { OnButtonClick(0); }, engine::kSilentClick);
+    binder.OnClick("Window/AgreeButton", [this] { OnButtonClick(1); }, engine::kSilentClick);
     GetNode().SetDefaultAction([] {});
-    bound_ = true;
-    return true;
 }
-
-bool PrivacyPolicyPanel::IsShowing() const { return Owner() != nullptr && GetNode().ActiveSelf(); }
 
 void PrivacyPolicyPanel::ShowPanel(std::function<void()> action) {
     doAgreen = std::move(action);
@@ -75,8 +48,7 @@ void PrivacyPolicyPanel::ShowPanel(std::function<void()> action) {
         if (run) run();
         return;
     }
-    GetNode().SetActive(true);
-    GetNode().SetAsLastSibling();
+    OpenSelf();
 }
 
 void PrivacyPolicyPanel::OnPrivacyPolicyButtonClick(int document) {
@@ -93,12 +65,12 @@ void PrivacyPolicyPanel::OnButtonClick(int agree) {
         if (!PlayerDatas::playerSetData) PlayerDatas::playerSetData.emplace();
         PlayerDatas::playerSetData->isAgreenPrivacyPolicy = true;
         GameCore::SavePlayerSetData();
-        GetNode().SetActive(false);
+        Close();
         const auto run = doAgreen;
         if (run) run();
         return;
     }
-    GetNode().SetActive(false);
+    Close();
     SelectPanel* select = FindPanel<SelectPanel>();
     if (select == nullptr) {
         // Without the question there is no way to confirm quitting: ask for consent again.

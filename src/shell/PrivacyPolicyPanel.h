@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "engine/Component.h"
+#include "engine/Screen.h"
 
 namespace engine {
 class Node;
@@ -18,9 +18,9 @@ namespace platform {
 class Settings;
 }
 
-class PrivacyPolicyPanel : public engine::Component {
+class PrivacyPolicyPanel : public engine::Screen {
 public:
-    static constexpr const char* kPanelName = "privacyPolicyPanel";
+    static constexpr const char* kScreenName = "PrivacyPolicyPanel";
     static constexpr const char* kLayout = "ui/PrivacyPolicyPanel";
     static constexpr const char* kRefuseQuestion =
         "拒绝《用户协议》和《隐私政策》的授权，您将无法继续进行游戏，请确认是否取消授权并退出游戏。";
@@ -42,7 +42,6 @@ public:
     // 0 refuses (the quit question follows), any other value agrees.
     void OnButtonClick(int agree);
 
-    bool IsShowing() const;
 
     // A channel whose builds are international (no consent panel): "GooglePlay" or "AppStoreIo".
     static bool IsInternationalChannel(const std::string& channel);
@@ -56,10 +55,12 @@ public:
     // Ends the game (the platform's quit request by default).
     std::function<void()> quitApplication;
 
-    void OnLayoutLoaded() override { Bind(); }
-    const char* TypeName() const override { return "PrivacyPolicyPanel"; }
-
-private:
-    bool Bind();
-    bool bound_ = false;
+    const char* ScreenName() const override { return kScreenName; }
+    engine::ScreenKind Kind() const override { return engine::ScreenKind::Modal; }
+    void OnBind(engine::Binder& binder) override;
+    // Esc is a refusal (which asks before anything ends); consent is never given by a key.
+    bool OnBack() override {
+        OnButtonClick(0);
+        return true;
+    }
 };

@@ -6,21 +6,10 @@
 #include "engine/Time.h"
 #include "engine/widgets/Text.h"
 #include "shell/PanelAccess.h"
-#include "shell/ShellComponents.h"
 
-PromptPanel* PromptPanel::Create(engine::Node& parent) {
-    RegisterShellComponents();
-    engine::Node* node = engine::LayoutLoader::Instantiate(kLayout, &parent);
-    PromptPanel* panel = node != nullptr ? node->GetComponent<PromptPanel>() : nullptr;
-    if (panel == nullptr || !panel->Bind()) {
-        engine::LogError("提示面板的布局不完整: " + std::string(kLayout));
-        if (node != nullptr) node->DestroyImmediate();
-        return nullptr;
-    }
-    node->SetActive(false);
-    RegisterPanel(*panel);
-    return panel;
-}
+FK_REGISTER_SCREEN(PromptPanel)
+
+PromptPanel* PromptPanel::Create(engine::Node& parent) { return engine::CreateScreen<PromptPanel>(parent); }
 
 void PromptPanel::Show(const std::string& text, bool isError) {
     if (PromptPanel* panel = FindPanel<PromptPanel>()) {
@@ -30,20 +19,16 @@ void PromptPanel::Show(const std::string& text, bool isError) {
     }
 }
 
-bool PromptPanel::Bind() {
-    if (Owner() == nullptr) return false;
-    holder = GetNode().Find("Holder");
-    bkRectTransfrom = GetNode().Find("Holder/Bk");
-    engine::Node* textNode = GetNode().Find("Holder/Text");
-    promptText = textNode != nullptr ? textNode->GetComponent<engine::Text>() : nullptr;
-    return holder != nullptr && bkRectTransfrom != nullptr && promptText != nullptr;
+void PromptPanel::OnBind(engine::Binder& binder) {
+    holder = binder.Child("Holder");
+    bkRectTransfrom = binder.Child("Holder/Bk");
+    promptText = binder.Get<engine::Text>("Holder/Text");
 }
 
 void PromptPanel::ShowPanel(const std::string& text, bool isError) {
-    if (promptText == nullptr && !Bind()) return;
-    GetNode().SetActive(true);
+    if (promptText == nullptr) return;
     // The newest message is drawn over whatever screen or question is up.
-    GetNode().SetAsLastSibling();
+    OpenSelf();
     promptText->SetText(text);
     promptText->color = isError ? kErrorColor : kNormalColor;
     // The background is as wide as the text plus its padding; its height stays.

@@ -6,7 +6,7 @@
 // "Holder/Bk" and the text "Holder/Text".
 #include <string>
 
-#include "engine/Component.h"
+#include "engine/Screen.h"
 #include "engine/Math.h"
 #include "engine/Routine.h"
 
@@ -15,9 +15,9 @@ class Node;
 class Text;
 }  // namespace engine
 
-class PromptPanel : public engine::Component {
+class PromptPanel : public engine::Screen {
 public:
-    static constexpr const char* kPanelName = "promptPanel";
+    static constexpr const char* kScreenName = "PromptPanel";
     static constexpr const char* kLayout = "ui/PromptPanel";
     static constexpr float kRiseHeight = 150.0f;   // layout units above the start
     static constexpr float kRiseSpeed = 150.0f;    // layout units per second
@@ -41,11 +41,12 @@ public:
 
     bool IsFloating() const { return routine_.IsRunning(); }
 
-    void OnLayoutLoaded() override { Bind(); }
-    const char* TypeName() const override { return "PromptPanel"; }
+    const char* ScreenName() const override { return kScreenName; }
+    // Floats over every screen and never takes the back key.
+    bool StaysOnTop() const override { return true; }
+    void OnBind(engine::Binder& binder) override;
 
 private:
-    bool Bind();
     engine::Routine FloatUp();
     engine::RoutineHandle routine_;
 };

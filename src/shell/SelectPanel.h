@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/Component.h"
+#include "engine/Screen.h"
 #include "engine/Math.h"
 
 namespace engine {
@@ -22,11 +22,11 @@ class Node;
 class Text;
 }  // namespace engine
 
-class SelectPanel : public engine::Component {
+class SelectPanel : public engine::Screen {
 public:
     using DelDoClick = std::function<void(int index)>;
 
-    static constexpr const char* kPanelName = "selectPanel";
+    static constexpr const char* kScreenName = "SelectPanel";
     static constexpr const char* kLayout = "ui/SelectPanel";
     static constexpr const char* kDefaultTitle = "温馨提示";
 
@@ -44,7 +44,6 @@ public:
     // Background handler: hides the panel (without calling the handler) when isClickBkClose is set.
     void OnBkButtonClick();
 
-    bool IsShowing() const;
     // The number of buttons of the question on show (1 or 2).
     int ButtonCount() const { return buttonCount_; }
 
@@ -54,14 +53,18 @@ public:
     DelDoClick doClick;
     bool isClickBkClose = false;
 
-    void OnLayoutLoaded() override { Bind(); }
-    const char* TypeName() const override { return "SelectPanel"; }
+    const char* ScreenName() const override { return kScreenName; }
+    engine::ScreenKind Kind() const override { return engine::ScreenKind::Modal; }
+    void OnBind(engine::Binder& binder) override;
+    // Esc counts as a tap on the background.
+    bool OnBack() override {
+        OnBkButtonClick();
+        return true;
+    }
 
 private:
-    bool Bind();
     void Show(const std::string& prompt, std::optional<std::string> title, bool bkClose, DelDoClick handler);
 
-    bool bound_ = false;
     int buttonCount_ = 0;
     std::vector<engine::Node*> buttons_;
     std::vector<engine::Vec2> buttonPositions_;  // where the layout puts each button

@@ -8,6 +8,7 @@
 #include "engine/Log.h"
 #include "engine/Node.h"
 #include "engine/Routine.h"
+#include "engine/Screen.h"
 #include "engine/Time.h"
 #include "net/WebController.h"
 #include "platform/Native.h"
@@ -205,7 +206,14 @@ StartUpHooks MakeGameStartUpHooks(const GameServices& /*services*/) {
             return false;
         }
     };
-    hooks.showMainHub = [] { engine::Log("主界面尚未接入（StartGamePanel.ShowPanle）"); };
+    hooks.showMainHub = [] {
+        engine::ScreenStack* stack = GameManager::insta != nullptr ? GameManager::insta->Screens() : nullptr;
+        if (stack != nullptr && engine::ScreenRegistry::Find("StartGamePanel") != nullptr) {
+            stack->BackTo("StartGamePanel");
+        } else {
+            engine::Log("主界面不在这个程序里，启动到此为止");
+        }
+    };
     hooks.startGuide = [] { engine::Log("新手指导尚未接入（GuidePanel.StartGuide）"); };
     return hooks;
 }

@@ -8,46 +8,28 @@
 #include "engine/Time.h"
 #include "engine/widgets/Text.h"
 #include "shell/PanelAccess.h"
-#include "shell/ShellComponents.h"
 
-WaitPanel* WaitPanel::Create(engine::Node& parent) {
-    RegisterShellComponents();
-    engine::Node* node = engine::LayoutLoader::Instantiate(kLayout, &parent);
-    WaitPanel* panel = node != nullptr ? node->GetComponent<WaitPanel>() : nullptr;
-    if (panel == nullptr || !panel->Bind()) {
-        engine::LogError("等待面板的布局不完整: " + std::string(kLayout));
-        if (node != nullptr) node->DestroyImmediate();
-        return nullptr;
-    }
-    node->SetActive(false);
-    RegisterPanel(*panel);
-    return panel;
-}
+FK_REGISTER_SCREEN(WaitPanel)
 
-bool WaitPanel::Bind() {
-    if (Owner() == nullptr) return false;
-    loadingHolder = GetNode().Find("Loading");
-    engine::Node* textNode = GetNode().Find("Loading/Text");
-    loadingText = textNode != nullptr ? textNode->GetComponent<engine::Text>() : nullptr;
-    spinner = GetNode().Find("Loading/Spinner");
-    // The overlay is modal: Esc and Enter stop here instead of reaching the screen below.
-    GetNode().SetCloseHandler([] {});
+WaitPanel* WaitPanel::Create(engine::Node& parent) { return engine::CreateScreen<WaitPanel>(parent); }
+
+void WaitPanel::OnBind(engine::Binder& binder) {
+    loadingHolder = binder.Child("Loading");
+    loadingText = binder.Get<engine::Text>("Loading/Text");
+    spinner = binder.Root().Find("Loading/Spinner");  // decoration, may be absent
+    // Enter stops here too.
     GetNode().SetDefaultAction([] {});
-    return loadingHolder != nullptr && loadingText != nullptr;
 }
 
-bool WaitPanel::IsShowing() const { return Owner() != nullptr && GetNode().ActiveSelf(); }
+void WaitPanel::ShowPanel() { OpenSelf(); }
 
-void WaitPanel::ShowPanel() {
-    if (loadingText == nullptr && !Bind()) return;
-    GetNode().SetActive(true);
-    GetNode().SetAsLastSibling();
+void WaitPanel::OnEnter(const engine::ScreenArgs&) {
     routine_.Stop();
     routine_ = GetNode().StartRoutine(ShowLoading());
 }
 
 void WaitPanel::HidePanel() {
-    if (Owner() != nullptr) GetNode().SetActive(false);
+    if (Owner() != nullptr && (IsOpen() || GetNode().ActiveSelf())) Close();
 }
 
 engine::Routine WaitPanel::ShowLoading() {

@@ -4,7 +4,7 @@
 //
 // Layout "ui/WaitPanel": a full-screen cover, "Loading" (the loading text's holder) with
 // "Loading/Text" and a turning "Loading/Spinner".
-#include "engine/Component.h"
+#include "engine/Screen.h"
 #include "engine/Routine.h"
 
 namespace engine {
@@ -12,9 +12,9 @@ class Node;
 class Text;
 }  // namespace engine
 
-class WaitPanel : public engine::Component {
+class WaitPanel : public engine::Screen {
 public:
-    static constexpr const char* kPanelName = "waitPanel";
+    static constexpr const char* kScreenName = "WaitPanel";
     static constexpr const char* kLayout = "ui/WaitPanel";
     static constexpr const char* kLoadingText = "正在连接服务器";
     static constexpr float kDotSeconds = 0.4f;      // one more dot after this long (unscaled)
@@ -24,17 +24,19 @@ public:
 
     void ShowPanel();
     void HidePanel();
-    bool IsShowing() const;
 
     engine::Text* loadingText = nullptr;
     engine::Node* loadingHolder = nullptr;
     engine::Node* spinner = nullptr;
 
-    void OnLayoutLoaded() override { Bind(); }
-    const char* TypeName() const override { return "WaitPanel"; }
+    const char* ScreenName() const override { return kScreenName; }
+    engine::ScreenKind Kind() const override { return engine::ScreenKind::Modal; }
+    void OnBind(engine::Binder& binder) override;
+    void OnEnter(const engine::ScreenArgs& args) override;
+    // Modal: the back key stops here instead of reaching the screen below.
+    bool OnBack() override { return true; }
 
 private:
-    bool Bind();
     engine::Routine ShowLoading();
     engine::RoutineHandle routine_;
 };

@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "battle/BattlePanel.h"
-#include "battle/hud/BattleLauncher.h"
+#include "app/BattleLauncher.h"
 #include "data/GameDatas.h"
 #include "engine/App.h"
 #include "engine/Resources.h"

@@ -8,7 +8,7 @@
 #include "engine/widgets/Image.h"
 #include "engine/widgets/Text.h"
 #include "player/PlayerRecords.h"
-#include "screens/inventory/PreGameItem.h"
+#include "shell/PreGameItem.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "engine/widgets/Image.h"
 #include "engine/widgets/Shape.h"
 #include "engine/widgets/Text.h"
-#include "screens/inventory/PreGameItem.h"
+#include "shell/PreGameItem.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "screens/inventory/PreGameItem.h"
+#include "shell/PreGameItem.h"
 
 #include <string>
 
@@ -6,6 +6,7 @@
 #include "engine/Layout.h"
 #include "engine/Log.h"
 #include "engine/Node.h"
+#include "engine/Screen.h"
 #include "engine/widgets/Button.h"
 #include "engine/widgets/Image.h"
 #include "engine/widgets/Text.h"
@@ -28,7 +29,6 @@ PreGameItem* PreGameItem::Create(engine::Node& parent) {
     engine::Node* node = engine::LayoutLoader::Instantiate(kLayout, &parent);
     PreGameItem* cell = node != nullptr ? node->GetComponent<PreGameItem>() : nullptr;
     if (cell == nullptr || !cell->Bind()) {
-        engine::LogError("物品格子的布局不完整: " + std::string(kLayout));
         if (node != nullptr) node->DestroyImmediate();
         return nullptr;
     }
@@ -43,21 +43,17 @@ void PreGameItem::OnAttach() {
 bool PreGameItem::Bind() {
     if (bound_) return true;
     if (Owner() == nullptr) return false;
-    engine::Node& root = GetNode();
-    auto nodeAt = [&root](const char* path) { return root.Find(path); };
-    engine::Node* bk = nodeAt("ItemBkImage");
-    engine::Node* picture = nodeAt("ItemBkImage/ItemImage");
-    engine::Node* name = nodeAt("ItemNameText");
-    engine::Node* count = nodeAt("CountText");
-    auto* button = root.GetComponent<engine::Button>();
-    if (bk == nullptr || picture == nullptr || name == nullptr || count == nullptr || button == nullptr) return false;
-    itemBkImage = bk->GetComponent<engine::Image>();
-    itemImage = picture->GetComponent<engine::Image>();
-    itemNameText = name->GetComponent<engine::Text>();
-    countText = count->GetComponent<engine::Text>();
-    if (itemBkImage == nullptr || itemImage == nullptr || itemNameText == nullptr || countText == nullptr) return false;
+    engine::Binder binder(GetNode(), kLayout);
+    itemBkImage = binder.Get<engine::Image>("ItemBkImage");
+    itemImage = binder.Get<engine::Image>("ItemBkImage/ItemImage");
+    itemNameText = binder.Get<engine::Text>("ItemNameText");
+    countText = binder.Get<engine::Text>("CountText");
+    if (!binder.Ok()) {
+        engine::LogError(binder.Error());
+        return false;
+    }
     // OnItemButtonClick plays the click sound itself.
-    button->onClick.AddListener([this] { OnItemButtonClick(); });
+    binder.OnClick("", [this] { OnItemButtonClick(); }, engine::kSilentClick);
     bound_ = true;
     return true;
 }

@@ -1,4 +1,4 @@
-#include "battle/hud/BattleLauncher.h"
+#include "app/BattleLauncher.h"
 
 #include <unistd.h>
 
