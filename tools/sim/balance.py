@@ -260,9 +260,9 @@ def check_weak(rows, targets, report):
         report.miss("weakPlayerFallsBehind", "the weaker player wins >= %.0f%% in every chapter %d-%d: %s"
                     % (100 * below, lo, hi, text))
     else:
-        worst = min(inside, key=inside.get)
-        report.ok("weakPlayerFallsBehind", "below %.0f%% first in chapter %d, lowest chapter %d at %.0f%%; chapters %d-%d %s"
-                  % (100 * below, min(c for c, v in inside.items() if v < below), worst, 100 * inside[worst], lo, hi, text))
+        first = min(c for c, v in rates.items() if v < below)
+        report.ok("weakPlayerFallsBehind", "below %.0f%% first in chapter %d; chapters %d-%d %s"
+                  % (100 * below, first, lo, hi, text))
 
 
 def check(designed, weak, targets, sampled=False):
