@@ -452,11 +452,15 @@ LevelResult SweepLevel(const Options& o, const Profile& profile, int id) {
     // list grown by earlier levels would change the battle.
     PlayerDatas::playerHeroDataList.clear();
     PlayerDatas::playerEquipmentDataList.clear();
-    {
+    try {
         // One rule around the whole set-up: each part of the save is written once, not once per piece.
+        // A rule failing inside it fails the whole set-up, and the sweep stops here.
         rules::RuleScope scope;
         for (const auto& hero : SetUpFormation(formation)) r.lifeTotal += hero->GetHeroAttributes().maxBlood;
         scope.Finish();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "frostknight-sim: the formation of level %d cannot be set up: %s\n", id, e.what());
+        std::exit(1);
     }
     r.heroes = static_cast<int>(formation.size());
     r.value = GameCore::GetPlayerBattleValue();
