@@ -1,11 +1,14 @@
 // The tower skin screen and the strategy tips as a player uses them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "engine/widgets/Text.h"
 #include "player/PlayerRecords.h"
+#include "engine/widgets/Image.h"
+#include "screens/battle/BattleScreen.h"
 #include "screens/campaign/GodDomainConqueredPanel.h"
 #include "screens/progress/TowerSkinPanel.h"
 #include "support/ScreenScene.h"
@@ -98,6 +101,25 @@ TEST_F(TowerSkinTest, GoldSkinsNeedTheGoldAndALockedPictureOnlyChangesTheHint) {
     ASSERT_TRUE(scene->App().TapPath(cell + "/StatusButtonImage"));
     EXPECT_TRUE(GameCore::IsTowerUnlock(id));
     EXPECT_EQ(GameCore::GetPlayerGold(), gold - Tower(id).unlockValue);
+}
+
+TEST_F(TowerSkinTest, TheSkinInUseIsTheTowerOfTheNextBattle) {
+    const int id = LockedOf(enTowerUnlockType::Gold);
+    GameCore::AddPlayerItem(GameDatas::goldItemId, Tower(id).unlockValue);
+    const std::string cell = "TowerSkinPanel/Skins/Content/Skin" + std::to_string(id);
+    ASSERT_TRUE(scene->App().TapPath(cell + "/StatusButtonImage"));
+    ASSERT_TRUE(scene->App().TapPath(cell + "/SkinImage"));
+    ASSERT_EQ(GameCore::GetActiveTowerId(), id);
+
+    scene->Stack().Push("BattleScreen", engine::ScreenArgs(0, BattleStart{enBattleType::GameLevel, 1}));
+    scene->Frames(2);
+    engine::Node* battle = scene->App().FindPath("BattleScreen");
+    ASSERT_NE(battle, nullptr);
+    std::vector<engine::Image*> images;
+    battle->GetComponentsInChildren<engine::Image>(images);
+    const std::string skin = "BattlePanel/TowerSkin/" + std::to_string(id);
+    const bool shown = std::any_of(images.begin(), images.end(), [&](engine::Image* i) { return i->PicturePath() == skin; });
+    EXPECT_TRUE(shown) << "no picture " << skin << " in the battle";
 }
 
 class StrategyTest : public ::testing::Test {
