@@ -84,22 +84,27 @@ class Machine:
             env["ASAN_OPTIONS"] = (env.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":")
         return env
 
-    def command(self, name, args):
+    def command(self, name, args, reads=()):
+        """args, under strace when it works; `reads` are paths the program must open."""
         if not self.use_strace:
             return list(args)
         trace = os.path.join(self.root, "trace-%s-%d.txt" % (name.replace(" ", "-"), len(self.traces)))
-        self.traces.append((name, trace))
+        self.traces.append((name, trace, reads))
         return ["strace", "-f", "-qq", "-e", "trace=%file", "-o", trace] + list(args)
 
     def check_traces(self):
         if not self.use_strace:
             print("note  strace does not work here: the file-access check is skipped", flush=True)
             return
-        for name, trace in self.traces:
+        for name, trace, reads in self.traces:
             with open(trace, encoding="utf-8", errors="replace") as f:
-                touched = [line.strip() for line in f if any(bad in line for bad in self.forbidden)]
+                lines = f.read().splitlines()
+            touched = [line.strip() for line in lines if any(bad in line for bad in self.forbidden)]
             check(not touched, "%s touched nothing in the source or build folder%s" %
                   (name, "" if not touched else ":\n      " + "\n      ".join(touched[:10])))
+            for path in reads:
+                check(any('"' + path in line and "open" in line and "= -1" not in line for line in lines),
+                      "%s read %s" % (name, path))
 
 
 def check_layout(prefix, etc_dir):
@@ -126,7 +131,9 @@ def check_layout(prefix, etc_dir):
 def check_game(machine, prefix):
     shot = os.path.join(machine.root, "first-frame.png")
     game = os.path.join(prefix, "bin", "frostknight")
-    result = run(machine.command("frostknight", [game, "--headless", "--frames", "3", "--screenshot", shot]),
+    content = os.path.join(prefix, "share", "frostknight")
+    reads = [os.path.join(content, "GameDatas", "HeroDatas"), os.path.join(content, "ui", "PrivacyPolicyPanel.json")]
+    result = run(machine.command("frostknight", [game, "--headless", "--frames", "3", "--screenshot", shot], reads),
                  cwd=machine.cwd, env=machine.env(), capture_output=True, text=True, timeout=120)
     check(result.returncode == 0, "game ran headless (exit %d) %s" % (result.returncode, result.stderr[-2000:]))
     with open(shot, "rb") if os.path.exists(shot) else open(os.devnull, "rb") as f:
@@ -144,8 +151,12 @@ def check_game(machine, prefix):
 
 def check_sim(machine, prefix):
     sim = os.path.join(prefix, "bin", "frostknight-sim")
-    for name, args in (("battle", ["--level", "1", "--csv"]), ("campaign", ["--campaign", "--to", "1", "--csv"])):
-        result = run(machine.command("frostknight-sim " + name, [sim] + args), cwd=machine.cwd, env=machine.env(),
+    content = os.path.join(prefix, "share", "frostknight")
+    tables = os.path.join(content, "GameDatas", "LevelDatas")
+    for name, args, reads in (("battle", ["--level", "1", "--csv"], [tables]),
+                              ("campaign", ["--campaign", "--to", "1", "--csv"],
+                               [tables, os.path.join(content, "sim", "profile.json")])):
+        result = run(machine.command("frostknight-sim " + name, [sim] + args, reads), cwd=machine.cwd, env=machine.env(),
                      capture_output=True, text=True, timeout=300)
         check(result.returncode == 0 and result.stdout.strip() != "",
               "simulator %s (exit %d) %s" % (name, result.returncode, result.stderr[-2000:]))
@@ -199,7 +210,7 @@ def check_server(machine, prefix):
     with open(log_path, "w") as log:
         process = subprocess.Popen(
             machine.command("frostknight-server",
-                            [server, "--listen", "127.0.0.1:%d" % port, "--data-dir", data_dir]),
+                            [server, "--listen", "127.0.0.1:%d" % port, "--data-dir", data_dir], [table]),
             cwd=machine.cwd, env=machine.env(), stdout=log, stderr=log)
     try:
         answer = None
