@@ -43,6 +43,15 @@ function(fk_man_page target section component)
   install(FILES "${page}.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man${section}" COMPONENT ${component})
 endfunction()
 
+# The packages' dependencies come from the programs' needed libraries (dpkg-shlibdeps): a program records
+# only the libraries it really uses, whatever its libraries' link interfaces bring along (the server
+# would otherwise need SDL in some build types, through the platform library).
+foreach(program frostknight frostknight-sim frostknight-server)
+  if(TARGET ${program})
+    target_link_options(${program} PRIVATE LINKER:--as-needed)
+  endif()
+endforeach()
+
 # ---- the game ------------------------------------------------------------------------------------
 if(TARGET frostknight)
   install(TARGETS frostknight RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT game)
