@@ -208,9 +208,15 @@ int main(int argc, char** argv) {
     return Fail(std::string(error.what()) + " (the file was not changed)");
   }
 
-  const auto assets = settings.AssetsDir();
-  if (!std::filesystem::is_directory(assets)) return Fail("assets folder " + assets.string() + " not found");
-  engine::Resources::SetRoot(assets.string());
+  // The content: --assets / the setting, else beside the program, the XDG data folders (or, for a build,
+  // its checkout); the start-up sequence reads the same folder through the setting.
+  const auto content = platform::FindContentDir(settings.GetString(platform::Settings::kAssetsDir));
+  if (!std::filesystem::is_directory(content.path)) {
+    return Fail("content folder " + (content.path.empty() ? content.Describe() : content.path.string() + " not found"));
+  }
+  platform::Log::Info("content folder: " + content.Describe());
+  settings.Set(platform::Settings::kAssetsDir, content.path.string());
+  engine::Resources::SetRoot(content.path.string());
 
   engine::AppConfig config;
   config.headless = options.headless;

@@ -35,6 +35,7 @@
 #include "engine/Time.h"
 #include "engine/media/PlaceholderArt.h"
 #include "platform/KeyValueStore.h"
+#include "platform/Paths.h"
 #include "player/DateTime.h"
 #include "player/PlayerDatas.h"
 #include "player/PlayerRecords.h"
@@ -57,7 +58,7 @@ constexpr const char* kUsage =
     "                    stars, time, survival, hurt (damage the heroes took / the formation's whole life)\n"
     "                    and the fewest stars of any run (-1 lost); trivial = 3 stars in every run with\n"
     "                    hurt under 0.15\n"
-    "  --profile FILE    progression profile (default tools/sim/profile.json)\n"
+    "  --profile FILE    progression profile (default: sim/profile.json in the shared data folder)\n"
     "  --from A --to B   levels of the sweep (default all)\n"
     "  --every K         every K-th level of the sweep (default 1)\n"
     "  --jobs N          sweep in N worker processes (default 1); the output is the same as with one\n"
@@ -77,7 +78,7 @@ struct Options {
     bool csv = false;
     std::string profile;
     int from = 1, to = 1 << 30, every = 1, jobs = 1;
-    std::string assets = FK_ASSETS_DIR;
+    std::string assets;
     double maxSeconds = 1800;
     std::string screenshot;
     double at = 20;
@@ -162,7 +163,16 @@ Options Parse(int argc, char** argv) {
         } else Fail("unknown option \"" + a + "\"");
     }
     if (!o.campaign && !o.level && !o.dungeon) Fail("say --level N, --dungeon N or --campaign");
-    if (o.profile.empty()) o.profile = (fs::path(o.assets).parent_path() / "tools" / "sim" / "profile.json").string();
+    // Content and profile: given, else the shared data (beside the program, the XDG data folders; a
+    // build uses its checkout).
+    const auto content = platform::FindContentDir(o.assets);
+    if (content.path.empty()) Fail("no content folder: " + content.Describe());
+    o.assets = content.path.string();
+    if (o.campaign && o.profile.empty()) {
+        const auto profile = platform::FindSharedData("sim/profile.json", FK_SIM_PROFILE);
+        if (profile.path.empty()) Fail("no progression profile (--profile FILE): " + profile.Describe());
+        o.profile = profile.path.string();
+    }
     return o;
 }
 
