@@ -12,6 +12,8 @@
 #include "data/GameDatas.h"
 #include "engine/Log.h"
 #include "engine/Node.h"
+#include "engine/Resources.h"
+#include "engine/media/AnimationView.h"
 #include "engine/Time.h"
 #include "engine/widgets/Text.h"
 #include "net/Envelope.h"
@@ -27,6 +29,7 @@
 #include "shell/PrivacyPolicyPanel.h"
 #include "shell/PromptPanel.h"
 #include "shell/SelectPanel.h"
+#include "shell/ShellComponents.h"
 #include "shell/StartUp.h"
 
 namespace hubtest {
@@ -137,6 +140,14 @@ Game::Game(const std::filesystem::path& dataDir, const std::string& base, GameOp
     app_ = std::make_unique<engine::App>(config);
     if (!app_->Ok()) throw std::runtime_error("no headless app: " + app_->Error());
 
+    // As the game's main does: generated pictures for what the content does not ship, and the
+    // component types layout files name.
+    art_ = std::make_unique<engine::PlaceholderArt>();
+    art_->Install();
+    engine::Resources::ClearCache();
+    engine::RegisterMediaComponents();
+    RegisterShellComponents();
+
     GameServices services{&settings_, &*store_, &http_};
     manager_ = BuildStartUpScene(app_->Root(), app_->GetCanvas(), services);
     WebController::Hooks().openUrl = [](const std::string&) { return true; };
@@ -154,7 +165,10 @@ Game::~Game() {
     if (::testing::Test::HasFailure()) {
         for (const std::string& line : errorLines) std::cerr << "game error: " << line << "\n";
     }
+    // The generated art goes before the display, as in the game's main.
+    art_.reset();
     app_.reset();
+    engine::Resources::ClearCache();
     ResetGameStatics();
     platform::Log::SetStderrEnabled(true);
 }

@@ -14,6 +14,7 @@
 
 #include "engine/App.h"
 #include "engine/Screen.h"
+#include "engine/media/PlaceholderArt.h"
 #include "net/Messages.h"
 #include "platform/HttpClient.h"
 #include "platform/KeyValueStore.h"
@@ -103,10 +104,11 @@ private:
     std::optional<platform::KeyValueStore> store_;
     platform::HttpClient http_;
     std::unique_ptr<engine::App> app_;
+    std::unique_ptr<engine::PlaceholderArt> art_;  // made after the display, gone before it
     GameManager* manager_ = nullptr;
 };
 
-// Where the screenshots go (FK_SHOTS_DIR, else /work/notes/shots/hub when it can be made, else none).
+// Where the screenshots go: the folder FK_SHOTS_DIR names (made when missing); none without it.
 std::optional<std::filesystem::path> ShotsDir();
 
 void ResetGameStatics();

@@ -123,6 +123,10 @@ TEST_F(HubTest, TheGiftCodeIsClaimedOnceAndItsButtonStaysGoneAfterARestart) {
     ASSERT_TRUE(game->Tap("StartGamePanel/TopBar/Buttons/WechatButton"));
     ASSERT_EQ(game->Top(), "SupportPanel");
     EXPECT_EQ(Cells("SupportPanel/Window/Rewards"), static_cast<int>(GameDatas::wechatRewards.size()));
+    for (const auto& [itemId, count] : GameDatas::wechatRewards) {
+        const std::string cell = "SupportPanel/Window/Rewards/Item" + std::to_string(itemId);
+        EXPECT_EQ(game->TextAt(cell + "/ItemNameText"), GameDatas::FindItemData(itemId)->itemName) << itemId;
+    }
     const int goldBefore = GameCore::GetPlayerGold();
 
     const struct {
@@ -165,12 +169,9 @@ TEST_F(HubTest, TheGiftCodeIsClaimedOnceAndItsButtonStaysGoneAfterARestart) {
 
 TEST_F(HubTest, TheLeaderboardShowsBothListsAndTheOwnPlaces) {
     server.SeedPlayers(120);
-    // One frame after the tap the request is out and the answer not read yet: the loading sign.
-    ASSERT_TRUE(game->App().TapPath("StartGamePanel/TopBar/Buttons/RankingButton"));
-    game->Frame();
+    // (The loading sign until an answer arrives: see the test with the server gone.)
+    ASSERT_TRUE(game->Tap("StartGamePanel/TopBar/Buttons/RankingButton"));
     ASSERT_EQ(game->Top(), "RankingPanel");
-    EXPECT_TRUE(game->NodeShown("RankingPanel/Loading"));
-    EXPECT_FALSE(game->NodeShown("RankingPanel/RankingBox"));
     ASSERT_TRUE(game->Settle());
     game->Frame();
     EXPECT_FALSE(game->NodeShown("RankingPanel/Loading"));

@@ -39,7 +39,7 @@ std::size_t Utf8Length(const std::string& text) {
 
 const std::vector<std::string>& RankingBackgrounds() {
     static const std::vector<std::string> pictures = {
-        "UI/Panel/gold_860x84", "UI/Panel/steel_860x84", "UI/Panel/red_860x84", "UI/Panel/blue_860x84"};
+        "UI/Button/gold_860x84", "UI/Button/steel_860x84", "UI/Button/red_860x84", "UI/Panel/blue_860x84"};
     return pictures;
 }
 

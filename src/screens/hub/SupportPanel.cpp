@@ -5,6 +5,7 @@
 #include "data/GameDatas.h"
 #include "engine/Node.h"
 #include "engine/widgets/InputField.h"
+#include "engine/widgets/Text.h"
 #include "platform/Settings.h"
 #include "player/PlayerDatas.h"
 #include "rules/GameCore.h"
@@ -41,7 +42,14 @@ void SupportPanel::OnEnter(const engine::ScreenArgs&) {
         engine::Node* cell = preSmallItemGo->Instantiate(itemGird);
         cell->SetName("Item" + std::to_string(itemId));
         cell->SetActive(true);
-        if (auto* item = cell->GetComponent<PreGameItem>()) item->SetDatas(itemId, count);
+        auto* item = cell->GetComponent<PreGameItem>();
+        if (item == nullptr) continue;
+        item->SetDatas(itemId, count);
+        // Long names (a hero's fragments) shrink to their box instead of being cut.
+        if (engine::Text* name = item->itemNameText) {
+            const float width = name->GetNode().Size().x;
+            while (name->fontSize > kMinNameFontSize && name->PreferredWidth() > width) --name->fontSize;
+        }
     }
 }
 

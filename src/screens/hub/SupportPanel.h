@@ -22,6 +22,7 @@ public:
     static constexpr const char* kEmptyCodeText = "礼包兑换码不能为空！";
     static constexpr const char* kWrongCodeText = "礼包兑换码错误！";
     static constexpr const char* kClaimedText = "领取礼包成功！";
+    static constexpr int kMinNameFontSize = 18;
 
     void ShowPanel();
     void OnCommitButtonClick();
