@@ -2,13 +2,17 @@
 // every button lies on the screen. With FK_SHOTS_DIR set, each state is also saved as a screenshot.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "HubFixture.h"
 #include "data/GameDatas.h"
 #include "engine/Node.h"
 #include "engine/widgets/Button.h"
+#include "engine/widgets/Containers.h"
 #include "engine/widgets/InputField.h"
 #include "engine/widgets/Text.h"
 #include "player/PlayerDatas.h"
@@ -53,6 +57,61 @@ std::vector<std::string> Problems(const engine::Node& node, const engine::Rect& 
     return out;
 }
 
+// Where a text's glyphs lie (world units): its preferred size inside its box, placed by its alignment.
+engine::Rect InkRect(const engine::Node& node, const engine::Text& text) {
+    const engine::Rect box = node.WorldRect();
+    const float sx = node.Size().x > 0 ? box.w / node.Size().x : 1.0f;
+    const float sy = node.Size().y > 0 ? box.h / node.Size().y : 1.0f;
+    const float w = std::min(box.w, text.PreferredWidth() * sx);
+    const float h = std::min(box.h, text.PreferredHeight() * sy);
+    const int align = static_cast<int>(text.alignment);
+    const int column = align % 3;  // 0 left, 1 centre, 2 right
+    const int row = align / 3;     // 0 upper, 1 middle, 2 lower
+    const float x = column == 0 ? box.x : column == 1 ? box.x + (box.w - w) / 2 : box.x + box.w - w;
+    const float y = row == 1 ? box.y + (box.h - h) / 2 : (row == 0) == (box.y < box.y + box.h) ? box.y : box.y + box.h - h;
+    return {x, y, w, h};
+}
+
+std::optional<engine::Rect> Intersect(const engine::Rect& a, const engine::Rect& b) {
+    const float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+    const float x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
+    if (x1 <= x0 || y1 <= y0) return std::nullopt;
+    return engine::Rect{x0, y0, x1 - x0, y1 - y0};
+}
+
+// The visible texts (inside every clipping list or mask above them), with their visible ink.
+void CollectTexts(const engine::Node& node, const engine::Rect& clip,
+                  std::vector<std::pair<const engine::Node*, engine::Rect>>& out) {
+    if (!node.ActiveInHierarchy()) return;
+    engine::Rect inner = clip;
+    if (node.GetComponent<engine::ScrollList>() != nullptr || node.GetComponent<engine::Mask>() != nullptr) {
+        const auto cut = Intersect(clip, node.WorldRect());
+        if (!cut) return;
+        inner = *cut;
+    }
+    if (const auto* text = node.GetComponent<engine::Text>(); text != nullptr && !text->GetText().empty()) {
+        if (const auto ink = Intersect(inner, InkRect(node, *text))) out.emplace_back(&node, *ink);
+    }
+    for (const auto& child : node.Children()) CollectTexts(*child, inner, out);
+}
+
+// Texts of one screen whose glyphs overlap.
+std::vector<std::string> Overlaps(const engine::Node& screen) {
+    std::vector<std::pair<const engine::Node*, engine::Rect>> texts;
+    CollectTexts(screen, screen.WorldRect(), texts);
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        for (std::size_t j = i + 1; j < texts.size(); ++j) {
+            const engine::Rect& a = texts[i].second;
+            const engine::Rect& b = texts[j].second;
+            const float ox = std::min(a.x + a.w, b.x + b.w) - std::max(a.x, b.x);
+            const float oy = std::min(a.y + a.h, b.y + b.h) - std::max(a.y, b.y);
+            if (ox > 2.0f && oy > 2.0f) out.push_back(texts[i].first->Path() + " overlaps " + texts[j].first->Path());
+        }
+    }
+    return out;
+}
+
 class LayoutTest : public ::testing::TestWithParam<Size> {
 protected:
     hubtest::Server server;
@@ -65,6 +124,7 @@ protected:
             engine::Screen* screen = game.Screens().Find(name);
             if (screen == nullptr || !screen->GetNode().ActiveInHierarchy()) continue;
             for (const std::string& p : Problems(screen->GetNode(), canvas)) ADD_FAILURE() << state << ": " << p;
+            for (const std::string& p : Overlaps(screen->GetNode())) ADD_FAILURE() << state << ": " << p;
         }
         EXPECT_TRUE(game.Screenshot(std::string(GetParam().name) + "_" + state)) << state;
     }
