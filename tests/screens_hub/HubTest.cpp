@@ -11,6 +11,7 @@
 #include "platform/Settings.h"
 #include "player/PlayerDatas.h"
 #include "rules/GameCore.h"
+#include "screens/hub/HubRedDots.h"
 #include "screens/hub/RankingPanel.h"
 #include "screens/hub/StartGamePanel.h"
 #include "screens/hub/SupportPanel.h"
@@ -83,6 +84,31 @@ TEST_F(HubTest, TheGoldAndTheRedDotsFollowThePlayerState) {
     GameCore::AddPlayerItem(GameDatas::goldItemId, 1234);
     game->Frames(1);
     EXPECT_EQ(game->TextAt("StartGamePanel/TopBar/Gold/CountText"), std::to_string(GameCore::GetPlayerGold()));
+}
+
+TEST_F(HubTest, TheHeroDotFollowsWithinOnePassOfTheHeroes) {
+    // Thirty heroes who can each take a level once potions and gold are there.
+    PlayerDatas::set_playerLevel(20);
+    for (const auto& [id, item] : GameDatas::gameItemDatas) {
+        if (item->itemType == enItemType::Hero && PlayerDatas::playerHeroDataList.size() < 30) GameCore::AddPlayerItem(id, 1);
+    }
+    int potion = -1;
+    for (const auto& [id, item] : GameDatas::gameItemDatas) {
+        if (item->itemType == enItemType::ExpPotion) potion = id;
+    }
+    ASSERT_NE(potion, -1);
+    GameCore::AddPlayerItem(GameDatas::goldItemId, 100000);
+    const int passFrames = 30 / 16 + 2;
+    game->Frames(passFrames);
+    ASSERT_FALSE(hub::HeroRedDotScan::HasSomethingToDo(*PlayerDatas::playerHeroDataList.back()));
+    EXPECT_FALSE(game->NodeShown("StartGamePanel/Nav/WalhallaButton/Tip"));
+
+    GameCore::AddPlayerItem(potion, 500);
+    game->Frames(passFrames);
+    EXPECT_TRUE(game->NodeShown("StartGamePanel/Nav/WalhallaButton/Tip"));
+    GameCore::ConsumePlayerItem(*PlayerDatas::playerOrdinaryItemDatas.find(potion), 500);
+    game->Frames(passFrames);
+    EXPECT_FALSE(game->NodeShown("StartGamePanel/Nav/WalhallaButton/Tip"));
 }
 
 TEST_F(HubTest, ScreensThisBuildDoesNotHaveAreComingSoon) {

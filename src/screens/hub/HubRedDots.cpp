@@ -1,5 +1,7 @@
 #include "screens/hub/HubRedDots.h"
 
+#include <algorithm>
+
 #include "data/GameDatas.h"
 #include "player/PlayerDatas.h"
 #include "rules/GameCore.h"
@@ -20,17 +22,62 @@ bool IsAnyTaskReached() {
     return false;
 }
 
+bool HeroRedDotScan::HasSomethingToDo(const PlayerHeroData& hero) {
+    return hero.IsUpgradeHeroLevel() || hero.IsUpgradeHeroStart() || hero.IsAddNewHeroZhanJi() ||
+           !hero.IsEquipEquipment().empty() || !hero.IsUpgradeEquipmentLevel().empty() ||
+           !hero.IsUpgradeEquipmentStar().empty() || !hero.IsUnlockEquipmentEntryPosition().empty() ||
+           !hero.IsChangeEquipment().empty();
+}
+
 bool ShowRedPointOnStartGamePanel() {
     for (const auto& hero : PlayerDatas::playerHeroDataList) {
-        if (!hero) continue;
-        if (hero->IsUpgradeHeroLevel() || hero->IsUpgradeHeroStart() || hero->IsAddNewHeroZhanJi()) return true;
-        if (!hero->IsEquipEquipment().empty() || !hero->IsUpgradeEquipmentLevel().empty() ||
-            !hero->IsUpgradeEquipmentStar().empty() || !hero->IsUnlockEquipmentEntryPosition().empty() ||
-            !hero->IsChangeEquipment().empty()) {
-            return true;
-        }
+        if (hero && HeroRedDotScan::HasSomethingToDo(*hero)) return true;
     }
     return false;
+}
+
+bool HeroRedDotScan::Full() {
+    witness_.reset();
+    cursor_ = 0;
+    foundInPass_ = false;
+    shown_ = false;
+    for (const auto& hero : PlayerDatas::playerHeroDataList) {
+        if (hero && HasSomethingToDo(*hero)) {
+            witness_ = hero;
+            shown_ = true;
+            break;
+        }
+    }
+    return shown_;
+}
+
+bool HeroRedDotScan::Step() {
+    const auto& heroes = PlayerDatas::playerHeroDataList;
+    // The hero that lit the dot: still owned and still with something to do keeps it lit.
+    if (const auto witness = witness_.lock()) {
+        if (HasSomethingToDo(*witness) && std::find(heroes.begin(), heroes.end(), witness) != heroes.end()) {
+            shown_ = true;
+            return shown_;
+        }
+        witness_.reset();
+    }
+    for (std::size_t n = 0; n < kHeroesPerStep; ++n) {
+        if (cursor_ >= heroes.size()) {
+            // A whole pass without a hero to show: the dot goes out.
+            if (!foundInPass_) shown_ = false;
+            cursor_ = 0;
+            foundInPass_ = false;
+            if (heroes.empty()) break;
+        }
+        const auto& hero = heroes[cursor_++];
+        if (hero && HasSomethingToDo(*hero)) {
+            witness_ = hero;
+            foundInPass_ = true;
+            shown_ = true;
+            break;
+        }
+    }
+    return shown_;
 }
 
 bool HasTalentPointsToSpend() { return GameCore::GetPlayerTalentPoint() > 9; }

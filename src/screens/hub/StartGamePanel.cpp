@@ -66,7 +66,7 @@ void StartGamePanel::OnResume() {
 
 void StartGamePanel::StartRefresh() {
     refresh_.Stop();
-    RefreshOnce();
+    RefreshOnce(true);
     if (GetNode().ActiveInHierarchy()) refresh_ = GetNode().StartRoutine(RefreshEveryFrame());
 }
 
@@ -77,7 +77,7 @@ engine::Routine StartGamePanel::RefreshEveryFrame() {
     }
 }
 
-void StartGamePanel::RefreshOnce() {
+void StartGamePanel::RefreshOnce(bool full) {
     const int gold = GameCore::GetPlayerGold();
     if (gold != shownGold_ || goldCountText->GetText().empty()) {
         goldCountText->SetText(std::to_string(gold));
@@ -85,7 +85,7 @@ void StartGamePanel::RefreshOnce() {
     }
     SetShown(callHeroImageTip, hub::IsCallHeroReady());
     SetShown(roadOfGuidanceImageTip, hub::IsAnyTaskReached());
-    SetShown(walhallaImageTip, hub::ShowRedPointOnStartGamePanel());
+    SetShown(walhallaImageTip, full ? heroDot_.Full() : heroDot_.Step());
     SetShown(sanctuaryImageTip, hub::HasTalentPointsToSpend());
     SetShown(godDomainConqueredImageTip, hub::IsAnyDungeonEnabled());
     SetShown(storeImageTip, hub::IsAnyShopPrompting());

@@ -14,6 +14,7 @@
 
 #include "engine/Routine.h"
 #include "engine/Screen.h"
+#include "screens/hub/HubRedDots.h"
 
 namespace engine {
 class Node;
@@ -47,8 +48,9 @@ public:
     void OnWechatButtonClick();
     // Shows or hides the support-code button.
     void RefreshWeChatButton();
-    // One pass of the per-frame refresh: the gold count and the eight red dots.
-    void RefreshOnce();
+    // One pass of the per-frame refresh: the gold count and the eight red dots. The hero dot is asked
+    // in full when `full` (the hub was just shown), otherwise spread over frames (hub::HeroRedDotScan).
+    void RefreshOnce(bool full = false);
 
     engine::Text* goldCountText = nullptr;
     engine::Node* callHeroImageTip = nullptr;
@@ -73,5 +75,6 @@ private:
     void StartRefresh();
     engine::Routine RefreshEveryFrame();
     engine::RoutineHandle refresh_;
+    hub::HeroRedDotScan heroDot_;
     int shownGold_ = -1;
 };
