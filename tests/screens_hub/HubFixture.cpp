@@ -36,7 +36,7 @@ namespace hubtest {
 
 // ---- the server ----
 
-Server::Server() {
+Server::Server(std::vector<int> acceptedVersions) {
     const auto banned = folder_.Path() / "banned.txt";
     {
         std::ofstream out(banned, std::ios::binary);
@@ -45,6 +45,7 @@ Server::Server() {
     GameServerOptions options;
     options.settings = fktest::LoopbackSettings(kKey);
     options.settings.bannedWordsFile = banned.string();
+    options.settings.acceptedVersions = std::move(acceptedVersions);
     options.dataDir = folder_.Path();
     options.unixSecondsNow = [] { return kServerUnixNow; };
     options.log = [this](const std::string& line) { log_.Add(line); };

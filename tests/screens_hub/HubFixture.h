@@ -34,7 +34,9 @@ inline const std::string kServerOnlyBannedWord = "冰龙";
 // The companion server in this process.
 class Server {
 public:
-    Server();
+    // acceptedVersions: the message versions the server takes (the game sends 3); any other asks
+    // for an update.
+    explicit Server(std::vector<int> acceptedVersions = {3});
     ~Server();
     int port() const { return port_; }
     std::string Base() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }

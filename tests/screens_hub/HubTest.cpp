@@ -287,6 +287,35 @@ TEST_F(HubTest, WithTheServerGoneTheOldNameStaysAndTheBoardKeepsLoading) {
     EXPECT_NE(game->PromptText(), RankingPanel::kChangedText);
 }
 
+TEST(HubUpdate, AServerThatDemandsAnUpdateKeepsTheOldName) {
+    Server server({4});
+    fktest::TempDir save{"fk_hub_save_"};
+    Game game(save.Path(), server.Base());
+    ASSERT_TRUE(game.StartToHub());
+    // The start-up upload already met the demand.
+    ASSERT_TRUE(game.SelectShowing());
+    EXPECT_EQ(game.SelectText().rfind(WebController::kUpdatePromptText, 0), 0u);
+    game.App().PressKey(SDLK_ESCAPE);
+    game.Frames(2);
+    ASSERT_FALSE(game.SelectShowing());
+
+    const std::string old = PlayerDatas::playerNickname;
+    ASSERT_TRUE(game.Tap("StartGamePanel/TopBar/Buttons/RankingButton"));
+    ASSERT_TRUE(game.Settle());
+    game.App().PressKey(SDLK_ESCAPE);
+    game.Frames(2);
+    const std::string field = "RankingPanel/Nickname/InputField";
+    game.App().Root().Find(field)->GetComponent<engine::InputField>()->SetText("");
+    ASSERT_TRUE(game.Type(field, "新版本的我"));
+    ASSERT_TRUE(game.Settle());
+    game.Frame();
+    EXPECT_EQ(PlayerDatas::playerNickname, old);
+    EXPECT_EQ(game.App().Root().Find(field)->GetComponent<engine::InputField>()->GetText(), old);
+    EXPECT_TRUE(game.SelectShowing());
+    EXPECT_EQ(game.SelectText().rfind(WebController::kUpdatePromptText, 0), 0u);
+    EXPECT_NE(game.PromptText(), RankingPanel::kChangedText);
+}
+
 TEST_F(HubTest, NicknameChecksBeforeSendingKeepTheirOrderAndTexts) {
     ASSERT_TRUE(game->Tap("StartGamePanel/TopBar/Buttons/RankingButton"));
     ASSERT_TRUE(game->Settle());

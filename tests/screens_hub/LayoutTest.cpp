@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <optional>
 #include <utility>
@@ -26,6 +27,7 @@ struct Size {
     const char* name;
     int width, height;
 };
+void PrintTo(const Size& size, std::ostream* out) { *out << size.name; }
 
 // What is wrong with the shown part of a screen: texts wider (one line) or taller (wrapped) than their
 // box, buttons outside the canvas.
