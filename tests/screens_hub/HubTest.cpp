@@ -15,6 +15,8 @@
 #include "screens/hub/RankingPanel.h"
 #include "screens/hub/StartGamePanel.h"
 #include "screens/hub/SupportPanel.h"
+#include "engine/media/Audio.h"
+#include "shell/SoundController.h"
 
 namespace {
 
@@ -117,6 +119,43 @@ TEST_F(HubTest, ScreensThisBuildDoesNotHaveAreComingSoon) {
         EXPECT_EQ(game->PromptText(), StartGamePanel::kComingSoonText) << button;
         EXPECT_EQ(game->Top(), "StartGamePanel") << button;
     }
+}
+
+TEST_F(HubTest, HubButtonsPlayTheirSoundsAndTheSoundSwitchIsHeardOnlyWhenOn) {
+    SoundController* sound = SoundController::Current();
+    ASSERT_NE(sound, nullptr);
+    ASSERT_TRUE(game->RunUntil([&] { return sound->IsLoadingDone(); }, 100));
+    engine::Audio& audio = sound->GetAudio();
+    auto plays = [&](enSoundType type) { return audio.EffectPlayCount(SoundController::SoundPath(type)); };
+    // A navigation button plays the hub's own click, a corner button the ordinary one.
+    const int nav = plays(enSoundType::Cj017);
+    ASSERT_TRUE(game->Tap("StartGamePanel/Nav/StoreButton"));
+    EXPECT_EQ(plays(enSoundType::Cj017), nav + 1);
+    const int click = plays(enSoundType::Cj001);
+    ASSERT_TRUE(game->Tap("StartGamePanel/TopBar/Buttons/SettingsButton"));
+    EXPECT_EQ(plays(enSoundType::Cj001), click + 1);
+
+    // Sounds off: the switch's click plays at volume 0; on again: it plays at full volume. (Each tap
+    // waits out the 0.1 s repeat guard first.)
+    auto lastClickVolume = [&]() -> float {
+        for (auto it = audio.Requests().rbegin(); it != audio.Requests().rend(); ++it) {
+            if (it->kind == engine::AudioRequest::Kind::PlayEffect && it->path == SoundController::SoundPath(enSoundType::Cj001)) {
+                return it->volume;
+            }
+        }
+        return -1.0f;
+    };
+    game->Frames(10);
+    ASSERT_TRUE(game->Tap("SetUpPanel/Window/SoundButton"));
+    EXPECT_EQ(plays(enSoundType::Cj001), click + 2);
+    EXPECT_EQ(lastClickVolume(), 0.0f);
+    game->Frames(10);
+    ASSERT_TRUE(game->Tap("SetUpPanel/Window/SoundButton"));
+    EXPECT_EQ(plays(enSoundType::Cj001), click + 3);
+    EXPECT_EQ(lastClickVolume(), 1.0f);
+    // The music switch turns the music volume.
+    ASSERT_TRUE(game->Tap("SetUpPanel/Window/MusicButton"));
+    EXPECT_EQ(audio.MusicVolume(), 0.0f);
 }
 
 TEST_F(HubTest, SettingsSwitchesAreSavedAndSurviveARestart) {

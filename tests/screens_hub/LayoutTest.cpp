@@ -187,6 +187,20 @@ TEST_P(LayoutTest, HubAndSummonScreensFitTheScreen) {
     Check(game, "help");
 }
 
+TEST_P(LayoutTest, AWindowResizedToThisShapeRefitsTheOpenScreens) {
+    Game game(save.Path(), server.Base(), {1280, 720, {}});
+    ASSERT_TRUE(game.StartToHub());
+    ASSERT_TRUE(game.Tap("StartGamePanel/Nav/CallHeroButton"));
+    ASSERT_TRUE(game.Tap("CallHeroPanel/HelpButton"));
+    game.App().SetScreenSize(GetParam().width, GetParam().height);
+    game.Frames(3);
+    Check(game, "resized_help");
+    ASSERT_TRUE(game.Tap("CallHeroHelpPanel/Window/CloseButton"));
+    ASSERT_TRUE(game.Tap("CallHeroPanel/BackButton"));
+    ASSERT_EQ(game.Top(), "StartGamePanel");
+    Check(game, "resized_hub");
+}
+
 INSTANTIATE_TEST_SUITE_P(Sizes, LayoutTest,
                          ::testing::Values(Size{"16x9", 1920, 1080}, Size{"21x9", 2520, 1080}, Size{"4x3", 1440, 1080}),
                          [](const auto& info) { return std::string("s") + info.param.name; });
