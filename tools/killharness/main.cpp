@@ -50,6 +50,7 @@ struct Options {
     bool verbose = false;
     int steps = 200;  // rules per round after the start-up
     std::string assets;
+    fs::path play;  // play one sequence to its end into this file instead of killing
 };
 
 void Usage(std::ostream& out) {
@@ -59,7 +60,8 @@ void Usage(std::ostream& out) {
            "  --dir DIR    folder for the saves (default: a new folder in the temporary folder, removed after a pass)\n"
            "  --steps N    rules per round after the start-up (default 200)\n"
            "  --assets DIR the game's assets folder (default: the source checkout's)\n"
-           "  --verbose    one line per kill\n";
+           "  --verbose    one line per kill\n"
+           "  --play FILE  no kills: play the sequence of --seed (--steps rules) into the save FILE and stop\n";
 }
 
 std::optional<Options> ParseOptions(int argc, char** argv) {
@@ -80,6 +82,8 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
             o.steps = std::stoi(value());
         } else if (a == "--assets") {
             o.assets = value();
+        } else if (a == "--play") {
+            o.play = value();
         } else if (a == "--verbose") {
             o.verbose = true;
         } else if (a == "--help" || a == "-h") {
@@ -370,6 +374,18 @@ int main(int argc, char** argv) {
         std::cerr << "frostknight-killharness: " << error.what() << "\n";
         Usage(std::cerr);
         return 2;
+    }
+    if (!options.play.empty()) {
+        try {
+            killharness::PrepareProcess(options.assets);
+            RuleSequence sequence(options.seed);
+            sequence.StartUp(options.play);
+            for (int i = 1; i <= options.steps; ++i) sequence.Step(i);
+        } catch (const std::exception& error) {
+            std::cerr << "frostknight-killharness: " << error.what() << "\n";
+            return 1;
+        }
+        return 0;
     }
     bool ownDir = false;
     if (options.dir.empty()) {
