@@ -2,7 +2,8 @@
 //
 // Input: the file's bytes.
 // Holds: the reader either merges the file or throws SettingsError and changes nothing; every value it
-// keeps writes back (as a flat object of texts) to a file that reads to the very same settings; no
+// keeps writes back (as a flat object of texts, null for a built-in value it removed) to a file that
+// reads to the very same settings; no
 // accessor, the check of the values or the masked dump throws anything but SettingsError.
 #include <cstdint>
 #include <fstream>
@@ -64,6 +65,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     nlohmann::json flat = nlohmann::json::object();
     for (const auto& key : settings.Keys()) flat[key] = settings.GetString(key);
+    // A built-in value the file removed (with null) is removed again the same way.
+    for (const auto& key : platform::Settings().Keys()) {
+        if (!settings.Has(key)) flat[key] = nullptr;
+    }
     std::string written;
     try {
         written = flat.dump();

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <initializer_list>
@@ -91,7 +92,12 @@ void CreateNewStoreFile(const std::filesystem::path& file) {
   const std::string error = db != nullptr ? sqlite3_errmsg(db) : "out of memory";
   if (sqlite3_close(db) != SQLITE_OK && rc == SQLITE_OK) rc = SQLITE_ERROR;
   if (rc != SQLITE_OK) fail(error);
-  if (link(staging.c_str(), file.c_str()) != 0 && errno != EEXIST) fail(std::strerror(errno));
+  // A hard link never replaces a file that appeared meanwhile; where the file system has no hard
+  // links, renaming does the same job.
+  if (link(staging.c_str(), file.c_str()) != 0 && errno != EEXIST &&
+      rename(staging.c_str(), file.c_str()) != 0) {
+    fail(std::strerror(errno));
+  }
   clearStaging();
   SyncParentFolder(file);
 }
