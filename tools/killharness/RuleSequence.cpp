@@ -91,7 +91,7 @@ RuleSequence::RuleSequence(std::uint64_t seed) : seed_(seed), choice_(seed ^ 0x6
 
 RuleSequence::~RuleSequence() { Close(); }
 
-void RuleSequence::StartUp(const std::filesystem::path& saveFile) {
+void RuleSequence::StartUp(const std::filesystem::path& saveFile, const std::function<void()>& betweenCommits) {
     Close();
     PlayerDatas::ResetPlayerDatas();
     CommonFunctions::SetRandomSeed(seed_);
@@ -101,7 +101,22 @@ void RuleSequence::StartUp(const std::filesystem::path& saveFile) {
     GameCore::SetServerTime(StartTime(), 0);
     store_ = std::make_unique<platform::KeyValueStore>(saveFile);
     PlayerDatas::SetStore(store_.get());
-    PlayerDatas::ReadPlayerDatas(kSaveSlot);
+    if (!betweenCommits) {
+        PlayerDatas::ReadPlayerDatas(kSaveSlot);
+        return;
+    }
+    const std::function<void()> startTimer = PlayerDatas::onStartTimer;
+    PlayerDatas::onStartTimer = [&] {
+        betweenCommits();
+        if (startTimer) startTimer();
+    };
+    try {
+        PlayerDatas::ReadPlayerDatas(kSaveSlot);
+    } catch (...) {
+        PlayerDatas::onStartTimer = startTimer;
+        throw;
+    }
+    PlayerDatas::onStartTimer = startTimer;
 }
 
 void RuleSequence::Close() {

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -37,8 +38,10 @@ public:
     RuleSequence& operator=(const RuleSequence&) = delete;
 
     // Step 0: opens the save file (made when missing) and reads the player state from it. Resets
-    // every record, the rules' clock and both random sources first.
-    void StartUp(const std::filesystem::path& saveFile);
+    // every record, the rules' clock and both random sources first. The read commits the state it
+    // read (a new player's defaults) and then starts the rules' timer routine, whose first run is a
+    // commit of its own; `betweenCommits`, when given, is called between the two.
+    void StartUp(const std::filesystem::path& saveFile, const std::function<void()>& betweenCommits = {});
     // Step index >= 1: one rule; returns its name for the report.
     std::string Step(int index);
     // Closes the save.

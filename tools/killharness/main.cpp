@@ -8,7 +8,8 @@
 //   2. the game's start-up reads it (the store opens, ReadPlayerDatas succeeds);
 //   3. it holds exactly the state of a prefix of the sequence that includes every reported step:
 //      the parent replays the sequence with the same seed on a fresh save and compares every saved
-//      key and value after the last reported step and after the step that was in flight.
+//      key and value after the last reported step and after the step that was in flight (the
+//      start-up is two commits: the read's, then the timer routine's first run).
 // Exit status 0 when every round passed, 1 at the first failure (its folder is kept), 2 on bad use.
 #include <fcntl.h>
 #include <poll.h>
@@ -312,7 +313,11 @@ bool RunRound(const Options& o, int round, Figures& figures, std::mt19937_64& ti
     {
         RuleSequence replay(seed);
         const fs::path replaySave = replayDir / "save.db";
-        replay.StartUp(replaySave);
+        // Before the start-up was reported its read's own commit (a new player's defaults) may be on
+        // disk without the first run of the timer routine, which commits separately.
+        replay.StartUp(replaySave, [&] {
+            if (last < 0) accepted.push_back({0, ReadSaveState(replaySave).dump});
+        });
         Dump previous = ReadSaveState(replaySave).dump;
         if (last <= 0) accepted.push_back({0, previous});
         for (int i = 1; i <= std::min(last + 1, o.steps); ++i) {
