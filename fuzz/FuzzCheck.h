@@ -3,6 +3,7 @@
 #pragma once
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -31,7 +32,8 @@ class ProcessTempDir {
 public:
     explicit ProcessTempDir(const char* prefix, std::filesystem::path base = {}) {
         if (base.empty()) base = std::filesystem::temp_directory_path();
-        std::string pattern = (base / (std::string(prefix) + "XXXXXX")).string();
+        RemoveLeftovers(base, prefix);
+        std::string pattern = (base / (prefix + std::to_string(getpid()) + "-XXXXXX")).string();
         if (mkdtemp(pattern.data()) == nullptr) {
             std::perror("mkdtemp");
             std::abort();
@@ -47,6 +49,20 @@ public:
     const std::filesystem::path& Path() const { return path_; }
 
 private:
+    // Folders of earlier runs that stopped on a finding (an abort skips the destructor): each is named
+    // after its process, and removed once that process is gone.
+    static void RemoveLeftovers(const std::filesystem::path& base, const std::string& prefix) {
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(base, ec)) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind(prefix, 0) != 0) continue;
+            const std::string pid = name.substr(prefix.size(), name.find('-', prefix.size()) - prefix.size());
+            if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
+            if (std::filesystem::exists("/proc/" + pid, ec)) continue;
+            std::filesystem::remove_all(entry.path(), ec);
+        }
+    }
+
     std::filesystem::path path_;
 };
 
