@@ -102,6 +102,14 @@ void CreateNewStoreFile(const std::filesystem::path& file) {
   SyncParentFolder(file);
 }
 
+// A crash right after a new store was linked to its name leaves its staging name as a second link
+// to the same file; that one is removed (a file of any other origin under that name is kept).
+void RemoveStagingLink(const std::filesystem::path& file) {
+  const std::filesystem::path staging = file.string() + ".new";
+  std::error_code ec;
+  if (std::filesystem::equivalent(file, staging, ec) && !ec) std::filesystem::remove(staging, ec);
+}
+
 }  // namespace
 
 struct KeyValueStore::Impl {
@@ -185,6 +193,7 @@ KeyValueStore::KeyValueStore(const std::filesystem::path& file) : impl_(std::mak
   if (status.type() == std::filesystem::file_type::not_found) {
     CreateNewStoreFile(file);
   } else if (status.type() == std::filesystem::file_type::regular) {
+    RemoveStagingLink(file);
     // SQLite would take an empty file for an empty database and write a new one into it: a file
     // that is there but too short to hold a header is damaged like any other.
     std::error_code sizeError;

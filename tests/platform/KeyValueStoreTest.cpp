@@ -318,6 +318,23 @@ TEST_F(KeyValueStoreTest, LeftoverOfAnInterruptedCreationIsReplaced) {
   EXPECT_EQ(KeyValueStore(file).GetString("k"), "v");
 }
 
+// Killed right after the new store got its name: the staging name is a second link to the same
+// file and goes; a file of its own under that name stays.
+TEST_F(KeyValueStoreTest, StagingLinkOfACompletedCreationIsRemoved) {
+  {
+    KeyValueStore store(file);
+    store.SetInt("a", 7);
+    store.Save();
+  }
+  const std::filesystem::path staging = file.string() + ".new";
+  std::filesystem::create_hard_link(file, staging);
+  { KeyValueStore store(file); }
+  EXPECT_FALSE(std::filesystem::exists(staging));
+  WriteBytes(staging, "something else");
+  EXPECT_EQ(KeyValueStore(file).GetInt("a"), 7);
+  EXPECT_EQ(ReadBytes(staging), "something else");
+}
+
 TEST_F(KeyValueStoreTest, UnopenablePathNamesTheFile) {
   const auto missing = dir / "no-such-folder" / "store.db";
   try {
