@@ -293,7 +293,8 @@ void ReplaceItem(const Row& r, std::unique_ptr<Derived> record) {
     const int itemId = r.Int(0);
     auto* slot = GameDatas::gameItemDatas.find(itemId);
     if (!slot) r.Fail(0, "no item " + std::to_string(itemId) + " in " + kItemTable);
-    if (typeid(**slot) != typeid(ItemData))
+    const ItemData& existing = **slot;
+    if (typeid(existing) != typeid(ItemData))
         r.Fail(0, "item " + std::to_string(itemId) + " is already a hero or a piece of equipment");
     (*slot)->CopyItemData(*record);
     *slot = std::move(record);

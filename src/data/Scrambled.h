@@ -20,7 +20,9 @@
 #include "data/CommonFunctions.h"
 #include "data/NumberText.h"
 
-template <class T, T Default = T{}>
+// The default is given as a whole number (Scrambled<int, 1>, Scrambled<float> for 0) and converted to
+// T, so no compiler needs floating-point template arguments.
+template <class T, auto DefaultArgument = 0>
 class Scrambled {
     static_assert(std::is_same_v<T, int> || std::is_same_v<T, float> || std::is_same_v<T, double> ||
                       std::is_same_v<T, long long>,
@@ -28,6 +30,7 @@ class Scrambled {
 
 public:
     using value_type = T;
+    static constexpr T Default = static_cast<T>(DefaultArgument);
     static constexpr T defaultValue = Default;
 
     Scrambled() = default;

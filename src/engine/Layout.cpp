@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <limits>
 #include <map>
 #include <mutex>
 
@@ -35,7 +37,12 @@ float LayoutProps::Float(std::string_view key, float def) const {
 int LayoutProps::Int(std::string_view key, int def) const {
     const json* v = Get(*j_, key);
     if (!v || !v->is_number()) return def;
-    return v->is_number_integer() ? v->get<int>() : static_cast<int>(v->get<double>());
+    // Clamped into the int range: a number beyond it has no int value to convert to.
+    constexpr int kLow = std::numeric_limits<int>::min();
+    constexpr int kHigh = std::numeric_limits<int>::max();
+    if (v->is_number_unsigned()) return static_cast<int>(std::min<std::uint64_t>(v->get<std::uint64_t>(), kHigh));
+    if (v->is_number_integer()) return static_cast<int>(std::clamp<std::int64_t>(v->get<std::int64_t>(), kLow, kHigh));
+    return static_cast<int>(std::clamp(v->get<double>(), static_cast<double>(kLow), static_cast<double>(kHigh)));
 }
 
 bool LayoutProps::Bool(std::string_view key, bool def) const {

@@ -4,6 +4,9 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <exception>
 #include <initializer_list>
 #include <string_view>
@@ -55,6 +58,59 @@ void SyncParentFolder(const std::filesystem::path& file) {
   if (fd < 0) return;
   fsync(fd);
   close(fd);
+}
+
+// Size of an SQLite database header: a store file shorter than this cannot be a store.
+constexpr std::uintmax_t kHeaderBytes = 100;
+
+// Makes a brand-new store under `file`: it is built whole (header and table, committed) beside it
+// under "<file>.new" and only then linked to its name, so a crash while it is being made leaves no
+// file at all, or a complete store, never an empty file. Leftovers of an interrupted creation are
+// this store's own and are replaced. A file that appeared under the name meanwhile is kept.
+void CreateNewStoreFile(const std::filesystem::path& file, Durability durability) {
+  const bool durable = durability == Durability::Durable;
+  const std::filesystem::path staging = file.string() + ".new";
+  const auto clearStaging = [&] {
+    std::error_code ignored;
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+      std::filesystem::remove(staging.string() + suffix, ignored);
+    }
+  };
+  const auto fail = [&](const std::string& what) {
+    clearStaging();
+    throw StoreError("key-value store " + file.string() + ": cannot create (" + what + ")");
+  };
+  clearStaging();
+  sqlite3* db = nullptr;
+  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+  int rc = sqlite3_open_v2(staging.c_str(), &db, flags, nullptr);
+  if (rc == SQLITE_OK) {
+    // A scratch store (a throwaway save) is never synced, not even when it is made.
+    rc = sqlite3_exec(db, durable ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) {
+      rc = sqlite3_exec(db, "CREATE TABLE kv (key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID", nullptr, nullptr,
+                        nullptr);
+    }
+  }
+  const std::string error = db != nullptr ? sqlite3_errmsg(db) : "out of memory";
+  if (sqlite3_close(db) != SQLITE_OK && rc == SQLITE_OK) rc = SQLITE_ERROR;
+  if (rc != SQLITE_OK) fail(error);
+  // A hard link never replaces a file that appeared meanwhile; where the file system has no hard
+  // links, renaming does the same job.
+  if (link(staging.c_str(), file.c_str()) != 0 && errno != EEXIST &&
+      rename(staging.c_str(), file.c_str()) != 0) {
+    fail(std::strerror(errno));
+  }
+  clearStaging();
+  if (durable) SyncParentFolder(file);
+}
+
+// A crash right after a new store was linked to its name leaves its staging name as a second link
+// to the same file; that one is removed (a file of any other origin under that name is kept).
+void RemoveStagingLink(const std::filesystem::path& file) {
+  const std::filesystem::path staging = file.string() + ".new";
+  std::error_code ec;
+  if (std::filesystem::equivalent(file, staging, ec) && !ec) std::filesystem::remove(staging, ec);
 }
 
 }  // namespace
@@ -135,9 +191,23 @@ struct KeyValueStore::Impl {
 
 KeyValueStore::KeyValueStore(const std::filesystem::path& file, Durability durability) : impl_(std::make_unique<Impl>()) {
   impl_->file = file;
-  std::error_code existsError;
-  const bool isNew = !std::filesystem::exists(file, existsError);
-  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+  std::error_code statusError;
+  const auto status = std::filesystem::status(file, statusError);
+  if (status.type() == std::filesystem::file_type::not_found) {
+    CreateNewStoreFile(file, durability);
+  } else if (status.type() == std::filesystem::file_type::regular) {
+    RemoveStagingLink(file);
+    // SQLite would take an empty file for an empty database and write a new one into it: a file
+    // that is there but too short to hold a header is damaged like any other.
+    std::error_code sizeError;
+    const std::uintmax_t size = std::filesystem::file_size(file, sizeError);
+    if (!sizeError && size < kHeaderBytes) {
+      throw StoreError("key-value store " + file.string() + ": damaged (" + std::to_string(size) +
+                       " bytes, shorter than a store header)");
+    }
+  }
+  // The file is there now: opening never makes one.
+  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
   if (sqlite3_open_v2(file.c_str(), &impl_->db, flags, nullptr) != SQLITE_OK) {
     impl_->Fail("cannot open");
   }
@@ -194,7 +264,6 @@ KeyValueStore::KeyValueStore(const std::filesystem::path& file, Durability durab
     impl_->Prepare(impl_->del, "DELETE FROM kv WHERE key = ?1");
     impl_->Prepare(impl_->keys, "SELECT key FROM kv ORDER BY key");
   }
-  if (isNew && durability == Durability::Durable) SyncParentFolder(file);
   // When any step above throws, Impl's destructor closes the connection; nothing was written.
 }
 

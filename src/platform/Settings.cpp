@@ -188,6 +188,9 @@ void Settings::LoadJsonText(const std::string& text, const std::string& origin) 
   } catch (const nlohmann::json::parse_error& error) {
     throw SettingsError("settings " + origin + " is not valid JSON (byte " +
                         std::to_string(error.byte) + ")");
+  } catch (const nlohmann::json::exception&) {
+    // The parser's other refusals, such as a number too large for any number type.
+    throw SettingsError("settings " + origin + " is not valid JSON (a value out of range)");
   }
   if (!root.is_object()) throw SettingsError("settings " + origin + " must hold one JSON object");
   std::map<std::string, std::string> merged = values_;

@@ -19,12 +19,14 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+struct Member;
+
 struct Value {
     enum class Kind : std::uint8_t { Null, Bool, Number, String, Object, Array };
     Kind kind = Kind::Null;
     bool boolean = false;
     std::string text;  // string contents, or the number's text
-    std::vector<std::pair<std::string, Value>> members;
+    std::vector<Member> members;  // object members in document order
     std::vector<Value> items;
 
     bool IsObject() const { return kind == Kind::Object; }
@@ -36,6 +38,14 @@ struct Value {
     float AsFloat(std::string_view what) const;
     double AsDouble(std::string_view what) const;
     const Value& AsObject(std::string_view what) const;
+};
+
+// One object member, name and value (a type of its own rather than std::pair, so that every
+// standard library accepts it inside Value, which is still incomplete where the list is declared).
+struct Member {
+    Member(std::string name, Value value) : first(std::move(name)), second(std::move(value)) {}
+    std::string first;
+    Value second;
 };
 
 // Parses one complete JSON value (surrounding white space allowed). Throws JsonFormatError.

@@ -15,7 +15,7 @@ namespace {
 
 // ---- writing ---------------------------------------------------------------------------------
 
-template <class T, T D>
+template <class T, auto D>
 void WriteText(Writer& w, std::string_view name, const Scrambled<T, D>& field) {
     w.Key(name);
     w.String(field.text());
@@ -70,7 +70,7 @@ bool IsDigits(std::string_view s) {
     return true;
 }
 
-template <class T, T D>
+template <class T, auto D>
 void ReadText(const Value& v, Scrambled<T, D>& field, std::string_view what) {
     const std::string& text = v.AsString(what);
     const bool valid = std::is_same_v<T, float> ? IsValidScrambledFloat(text) : IsValidScrambledInt(text);

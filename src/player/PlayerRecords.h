@@ -29,7 +29,7 @@ class EquipmentData;
 class EquipmentEntryData;
 class ShopGoodsData;
 class TalentData;
-struct BattleUnitAttributes;
+class BattleUnitAttributes;
 
 class PlayerEquipmentData;
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <nlohmann/json.hpp>
+
 #include "TestApp.h"
 #include "engine/Layout.h"
 #include "engine/widgets/Button.h"
@@ -109,4 +112,27 @@ TEST_F(AppTest, LayoutErrorsAreReportedNotFatal) {
     Node* loop = LayoutLoader::Instantiate("ui/Loop", &Root());  // cut off, not endless
     EXPECT_NE(loop, nullptr);
     EXPECT_EQ(LayoutLoader::Instantiate("../etc/passwd", &Root()), nullptr);
+}
+
+// Numbers out of the int range (a layout's font size of 1e300, say) are clamped, never converted
+// with undefined results.
+TEST(LayoutPropsTest, IntOutOfRangeIsClamped) {
+    const struct {
+        const char* json;
+        int expected;
+    } cases[] = {
+        {R"({"n": 12})", 12},
+        {R"({"n": 12.9})", 12},
+        {R"({"n": -7.5})", -7},
+        {R"({"n": 1e300})", std::numeric_limits<int>::max()},
+        {R"({"n": -1e300})", std::numeric_limits<int>::min()},
+        {R"({"n": 5000000000})", std::numeric_limits<int>::max()},
+        {R"({"n": -5000000000})", std::numeric_limits<int>::min()},
+        {R"({"n": 18446744073709551615})", std::numeric_limits<int>::max()},
+        {R"({"n": "12"})", 3},
+    };
+    for (const auto& c : cases) {
+        const nlohmann::json j = nlohmann::json::parse(c.json);
+        EXPECT_EQ(LayoutProps(j).Int("n", 3), c.expected) << c.json;
+    }
 }

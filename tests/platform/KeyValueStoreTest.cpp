@@ -10,6 +10,8 @@
 #include <functional>
 #include <iterator>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "support/FileBytes.h"
 #include "support/TempDir.h"
@@ -275,6 +277,15 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         DamageCase{"Garbage", [](const std::filesystem::path& f) { WriteBytes(f, Garbage(8192)); }},
         DamageCase{"ShortText", [](const std::filesystem::path& f) { WriteBytes(f, "not a store\n"); }},
+        DamageCase{"Empty", [](const std::filesystem::path& f) { WriteBytes(f, ""); }},
+        // The first bytes of a real store, cut inside its 100-byte header.
+        DamageCase{"CutInsideTheHeader",
+                   [](const std::filesystem::path& f) {
+                     { KeyValueStore store(f); }
+                     WriteBytes(f, ReadBytes(f).substr(0, 99));
+                   }},
+        DamageCase{"OnlyTheHeaderName",
+                   [](const std::filesystem::path& f) { WriteBytes(f, std::string("SQLite format 3\0", 16)); }},
         DamageCase{"DamagedPages",
                    [](const std::filesystem::path& f) {
                      {
@@ -303,6 +314,53 @@ INSTANTIATE_TEST_SUITE_P(
                      sqlite3_close(db);
                    }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A file that is not there is a new store: it is made whole (header and table) before it appears
+// under its name, so a crash while it is being made never leaves an empty file behind.
+TEST_F(KeyValueStoreTest, MissingFileBecomesANewStoreWithNothingLeftBeside) {
+  {
+    KeyValueStore store(file);
+    store.SetInt("a", 1);
+    store.Save();
+  }
+  EXPECT_GE(std::filesystem::file_size(file), 100u);
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) names.push_back(entry.path().filename());
+  EXPECT_EQ(names, std::vector<std::string>{"store.db"});
+  KeyValueStore again(file);
+  EXPECT_EQ(again.GetInt("a"), 1);
+}
+
+// Leftovers of a creation that was interrupted are the store's own and are cleared by the next one.
+TEST_F(KeyValueStoreTest, LeftoverOfAnInterruptedCreationIsReplaced) {
+  WriteBytes(file.string() + ".new", "");
+  WriteBytes(file.string() + ".new-journal", "partial");
+  {
+    KeyValueStore store(file);
+    store.SetString("k", "v");
+    store.Save();
+  }
+  EXPECT_FALSE(std::filesystem::exists(file.string() + ".new"));
+  EXPECT_FALSE(std::filesystem::exists(file.string() + ".new-journal"));
+  EXPECT_EQ(KeyValueStore(file).GetString("k"), "v");
+}
+
+// Killed right after the new store got its name: the staging name is a second link to the same
+// file and goes; a file of its own under that name stays.
+TEST_F(KeyValueStoreTest, StagingLinkOfACompletedCreationIsRemoved) {
+  {
+    KeyValueStore store(file);
+    store.SetInt("a", 7);
+    store.Save();
+  }
+  const std::filesystem::path staging = file.string() + ".new";
+  std::filesystem::create_hard_link(file, staging);
+  { KeyValueStore store(file); }
+  EXPECT_FALSE(std::filesystem::exists(staging));
+  WriteBytes(staging, "something else");
+  EXPECT_EQ(KeyValueStore(file).GetInt("a"), 7);
+  EXPECT_EQ(ReadBytes(staging), "something else");
+}
 
 TEST_F(KeyValueStoreTest, UnopenablePathNamesTheFile) {
   const auto missing = dir / "no-such-folder" / "store.db";

@@ -98,6 +98,7 @@ TEST_F(SettingsTest, BadFilesGiveAnErrorNamingTheFile) {
       {"array.json", R"([1, 2])"},
       {"list-value.json", R"({"network": {"probeUrlChina": ["a", "b"]}})"},
       {"empty.json", ""},
+      {"number-too-large.json", R"({"window": {"width": 1e99999}})"},
   };
   for (const auto& c : cases) {
     const auto file = dir.Path() / c.name;
