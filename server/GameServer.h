@@ -50,7 +50,8 @@ public:
     // Binds to host:port (port 0: any free port) and serves on background threads until Stop.
     // Returns the bound port; throws std::runtime_error when the address cannot be bound.
     int Start(const std::string& host, int port);
-    // Stops serving and waits for the workers; also done by the destructor.
+    // Stops accepting, closes idle connections at once, lets the requests being answered finish and
+    // waits for the threads; also done by the destructor.
     void Stop();
 
     struct Answer {

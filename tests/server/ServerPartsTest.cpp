@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "server/BannedWords.h"
+#include "server/NicknameCharacters.h"
 #include "server/RateLimiter.h"
 
 namespace {
@@ -29,6 +30,18 @@ TEST(BannedWordsTable, AWordMatchesWhenAllItsCharactersOccurAnywhere) {
 TEST(BannedWordsTable, CharactersAreCodePoints) {
     EXPECT_EQ(Utf8Characters("a白\xF0\x9F\x98\x80"), (std::vector<char32_t>{U'a', U'白', U'\U0001F600'}));
     EXPECT_EQ(Utf8Characters("\xFF" "a\xE7\x99"), (std::vector<char32_t>{U'\uFFFD', U'a', U'\uFFFD'}));
+}
+
+TEST(NicknameCharacters, ControlsAndLineBreakingSeparatorsAreRefused) {
+    struct Case {
+        char32_t c;
+        bool refused;
+    };
+    for (const Case c : {Case{0x00, true}, Case{0x1F, true}, Case{0x20, false}, Case{0x7E, false}, Case{0x7F, true},
+                         Case{0x80, true}, Case{0x85, true}, Case{0x9F, true}, Case{0xA0, false}, Case{0xA1, false},
+                         Case{0x2027, false}, Case{0x2028, true}, Case{0x2029, true}, Case{0x202A, false},
+                         Case{U'白', false}, Case{0x1F600, false}})
+        EXPECT_EQ(IsRefusedNicknameCharacter(c.c), c.refused) << std::hex << static_cast<unsigned>(c.c);
 }
 
 TEST(TokenBucket, BurstThenSteadyRatePerAddress) {
