@@ -73,6 +73,7 @@ TEST(TokenBucket, KeepsABoundedNumberOfAddresses) {
 
 #include "ServerTestSupport.h"
 #include "server/PlayerStore.h"
+#include "StoreContract.h"
 
 namespace {
 
@@ -106,6 +107,16 @@ TEST(SqliteStore, KeepsSummariesNicknamesAndPlacesAcrossReopening) {
     EXPECT_EQ(ranking.passLevelRankingDataItems[0], PassLevelRankingDataItem("甲", 3));
     EXPECT_EQ(ranking.passLevelRankingDataItems[1], PassLevelRankingDataItem("乙", 1));
     EXPECT_EQ(store->GetRanking("C", 100).selfRank, 3);
+}
+
+TEST(SqliteStore, TiesFollowTheArrivalOrderAcrossReopening) {
+    TempFolder folder;
+    storecontract::TiesFollowTheArrivalOrderAcrossReopening([&] { return OpenSqlitePlayerStore(folder.path() / "players.db"); });
+}
+
+TEST(SqliteStore, ConcurrentWritesAreAllKept) {
+    TempFolder folder;
+    storecontract::ConcurrentWritesAreAllKept([&] { return OpenSqlitePlayerStore(folder.path() / "players.db"); });
 }
 
 }  // namespace
