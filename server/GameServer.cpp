@@ -16,6 +16,7 @@
 #include "server/HttpServer.h"
 #include "server/NicknameCharacters.h"
 #include "server/RateLimiter.h"
+#include "server/SignedRanking.h"
 
 namespace {
 
@@ -226,7 +227,7 @@ struct GameServer::Impl {
         const auto request = GetRankingDataRequest::FromJson(data);
         if (!request) return Refuse(400, "malformed data");
         if (!IsValidUserId(request->userId)) return Refuse(400, "bad user id");
-        return {200, Signed(store->GetRanking(request->userId, settings.rankingCount))};
+        return {200, rankingWriter.Write(store->GetRankingView(request->userId, settings.rankingCount))};
     }
 
     void ChangeNickname(const std::string& data, Reply reply) {
@@ -237,7 +238,8 @@ struct GameServer::Impl {
         if (!problem.empty()) return reply(Refuse(400, problem));
         store->SetNicknameAsync(request->userId, request->nickname,
                                 AfterCommit(std::move(reply), [this, userId = request->userId] {
-                                    return GameServer::Answer{200, Signed(store->GetRanking(userId, settings.rankingCount))};
+                                    return GameServer::Answer{
+                                        200, rankingWriter.Write(store->GetRankingView(userId, settings.rankingCount))};
                                 }));
     }
 
@@ -295,6 +297,7 @@ struct GameServer::Impl {
     const ServerSettings settings;
     BannedWords banned;
     RateLimiter limiter;
+    SignedRankingWriter rankingWriter{settings.messageKey};
     fs::path configFile;
     PlayerStore* store = nullptr;
     std::unique_ptr<HttpServer> http;

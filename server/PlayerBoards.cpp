@@ -39,10 +39,8 @@ using Board = __gnu_pbds::tree<Key, const StoredPlayer*, Ahead, __gnu_pbds::rb_t
                                __gnu_pbds::tree_order_statistics_node_update>;
 
 // The first places of both boards, rebuilt after a change once somebody asks for them.
-struct TopLists {
+struct TopLists : RankingLists {
     std::size_t limit = 0;
-    std::vector<RankingDataItem> byValue;
-    std::vector<PassLevelRankingDataItem> byLevel;
 };
 
 }  // namespace
@@ -100,18 +98,27 @@ PlayerBoards::~PlayerBoards() = default;
 void PlayerBoards::Put(const std::vector<StoredPlayer>& players) {
     if (players.empty()) return;
     std::lock_guard lock(data_->mutex);
+    // The first places are built again only when a change reaches them: a player who was or is among
+    // them. A player below them, before and after, leaves them as they are.
+    const std::size_t limit = data_->top ? data_->top->limit : 0;
+    bool topChanged = false;
+    auto reachesTop = [this, limit](const StoredPlayer& p) {
+        return data_->byValue.order_of_key(Value(p)) < limit || data_->byLevel.order_of_key(Level(p)) < limit;
+    };
     for (const StoredPlayer& p : players) {
         auto [it, inserted] = data_->players.try_emplace(p.summary.userId, p);
         if (!inserted) {
             if (p.revision < it->second.revision) continue;
+            topChanged = topChanged || reachesTop(it->second);
             data_->byValue.erase(Value(it->second));
             data_->byLevel.erase(Level(it->second));
             it->second = p;
         }
         data_->byValue.insert({Value(it->second), &it->second});
         data_->byLevel.insert({Level(it->second), &it->second});
+        topChanged = topChanged || reachesTop(it->second);
     }
-    data_->top.reset();
+    if (topChanged) data_->top.reset();
 }
 
 std::optional<StoredPlayer> PlayerBoards::Find(const std::string& userId) const {
@@ -126,26 +133,34 @@ std::size_t PlayerBoards::Size() const {
     return data_->players.size();
 }
 
-RankingDataResponse PlayerBoards::GetRanking(const std::string& userId, int count) const {
-    RankingDataResponse response;
+RankingView PlayerBoards::GetRankingView(const std::string& userId, int count) const {
+    RankingView view;
     const auto limit = static_cast<std::size_t>(std::max(0, count));
-    std::shared_ptr<const TopLists> top;
-    {
-        std::lock_guard lock(data_->mutex);
-        if (!data_->top || data_->top->limit != limit) data_->top = data_->BuildTop(limit);
-        top = data_->top;
-        const auto self = data_->players.find(userId);
-        if (self != data_->players.end()) {
-            const StoredPlayer& p = self->second;
-            response.selfRank = static_cast<std::int32_t>(data_->byValue.order_of_key(Value(p)) + 1);
-            response.selfSumZhanLi = p.summary.sumZhanLi;
-            response.selfBattleZhanLi = p.summary.battleZhanLi;
-            response.selfPassLevelRank = static_cast<std::int32_t>(data_->byLevel.order_of_key(Level(p)) + 1);
-            response.selfPassLevel = p.summary.passLevel;
-        }
+    std::lock_guard lock(data_->mutex);
+    if (!data_->top || data_->top->limit != limit) data_->top = data_->BuildTop(limit);
+    view.lists = data_->top;
+    const auto self = data_->players.find(userId);
+    if (self != data_->players.end()) {
+        const StoredPlayer& p = self->second;
+        view.selfRank = static_cast<std::int32_t>(data_->byValue.order_of_key(Value(p)) + 1);
+        view.selfSumZhanLi = p.summary.sumZhanLi;
+        view.selfBattleZhanLi = p.summary.battleZhanLi;
+        view.selfPassLevelRank = static_cast<std::int32_t>(data_->byLevel.order_of_key(Level(p)) + 1);
+        view.selfPassLevel = p.summary.passLevel;
     }
-    // The lists are copied outside the lock; a change replaces `top` rather than changing it.
-    response.rankingDataItems = top->byValue;
-    response.passLevelRankingDataItems = top->byLevel;
+    return view;
+}
+
+RankingDataResponse PlayerBoards::GetRanking(const std::string& userId, int count) const {
+    // The lists are copied outside the lock; a change replaces them rather than changing them.
+    const RankingView view = GetRankingView(userId, count);
+    RankingDataResponse response;
+    response.rankingDataItems = view.lists->byValue;
+    response.passLevelRankingDataItems = view.lists->byLevel;
+    response.selfRank = view.selfRank;
+    response.selfSumZhanLi = view.selfSumZhanLi;
+    response.selfBattleZhanLi = view.selfBattleZhanLi;
+    response.selfPassLevelRank = view.selfPassLevelRank;
+    response.selfPassLevel = view.selfPassLevel;
     return response;
 }

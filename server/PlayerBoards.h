@@ -48,6 +48,7 @@ public:
 
     // The first `count` places of both boards and the player's own places and values.
     RankingDataResponse GetRanking(const std::string& userId, int count) const;
+    RankingView GetRankingView(const std::string& userId, int count) const;
 
 private:
     struct Data;

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "net/Messages.h"
 
@@ -23,6 +24,23 @@ struct PlayerSummary {
     std::int32_t passLevel = 0;
     std::int32_t gold = 0;
     std::string createDateTime;  // as the game sent it
+};
+
+// The first places of both leaderboards, shared and never changed once built (a change of the boards
+// builds new lists).
+struct RankingLists {
+    std::vector<RankingDataItem> byValue;
+    std::vector<PassLevelRankingDataItem> byLevel;
+};
+
+// A leaderboard answer without copying the lists.
+struct RankingView {
+    std::shared_ptr<const RankingLists> lists;
+    std::int32_t selfRank = -1;
+    std::int32_t selfSumZhanLi = 0;
+    std::int32_t selfBattleZhanLi = 0;
+    std::int32_t selfPassLevelRank = -1;
+    std::int32_t selfPassLevel = 0;
 };
 
 class PlayerStore {
@@ -47,6 +65,15 @@ public:
     // values first. Levels board: higher passLevel first, then whoever reached it first. Own places
     // are 1-based and -1 for an unknown player.
     virtual RankingDataResponse GetRanking(const std::string& userId, int count) = 0;
+
+    // The same as GetRanking with the lists shared; by default built from GetRanking.
+    virtual RankingView GetRankingView(const std::string& userId, int count) {
+        RankingDataResponse r = GetRanking(userId, count);
+        auto lists = std::make_shared<RankingLists>();
+        lists->byValue = std::move(r.rankingDataItems);
+        lists->byLevel = std::move(r.passLevelRankingDataItems);
+        return {std::move(lists), r.selfRank, r.selfSumZhanLi, r.selfBattleZhanLi, r.selfPassLevelRank, r.selfPassLevel};
+    }
 
     // The same writes without waiting: `done` runs once the write is committed. Stores that group
     // writes into shared transactions override these; by default they call the waiting forms.

@@ -199,6 +199,9 @@ public:
     RankingDataResponse GetRanking(const std::string& userId, int count) override {
         return boards_.GetRanking(userId, count);
     }
+    RankingView GetRankingView(const std::string& userId, int count) override {
+        return boards_.GetRankingView(userId, count);
+    }
 
 private:
     static constexpr std::size_t kMaxBatch = 4096;

@@ -120,3 +120,51 @@ TEST(SqliteStore, ConcurrentWritesAreAllKept) {
 }
 
 }  // namespace
+
+#include "server/PlayerBoards.h"
+
+namespace {
+
+StoredPlayer Board(const std::string& id, int sum, int level, std::int64_t order) {
+    StoredPlayer p;
+    p.summary = PlayerSummary{id, "n" + id, sum, 0, level, 0, ""};
+    p.valueOrder = order;
+    p.levelOrder = order;
+    return p;
+}
+
+// The shared first places are kept while changes stay below them, and built again when one reaches them.
+TEST(PlayerBoardsTop, ListsChangeOnlyWhenAChangeReachesThem) {
+    PlayerBoards boards;
+    std::vector<StoredPlayer> players;
+    for (int i = 0; i < 10; ++i) players.push_back(Board("P" + std::to_string(i), 100 - i, 100 - i, i));
+    boards.Put(players);
+    const auto first = boards.GetRankingView("P9", 3).lists;
+    boards.Put({Board("P8", 50, 50, 20)});  // below the first three before and after
+    boards.Put({Board("NEW", 10, 10, 21)});
+    EXPECT_EQ(boards.GetRankingView("P9", 3).lists, first);
+    EXPECT_EQ(boards.GetRankingView("NEW", 3).selfRank, 11);
+    struct Case {
+        const char* what;
+        StoredPlayer change;
+        std::vector<std::string> top;
+    };
+    const std::vector<Case> cases = {
+        {"climbs into them", Board("P7", 1000, 0, 30), {"nP7", "nP0", "nP1"}},
+        {"drops out of them", Board("P7", 0, 0, 31), {"nP0", "nP1", "nP2"}},
+        {"renamed among them", [] { auto p = Board("P1", 99, 99, 1); p.summary.nickname = "改"; return p; }(), {"nP0", "改", "nP2"}},
+        {"a level board entry", Board("P9", 1, 1000, 32), {"nP0", "改", "nP2"}},
+    };
+    for (const auto& c : cases) {
+        const auto before = boards.GetRankingView("P0", 3).lists;
+        boards.Put({c.change});
+        const auto after = boards.GetRankingView("P0", 3).lists;
+        EXPECT_NE(before, after) << c.what;
+        std::vector<std::string> names;
+        for (const auto& item : after->byValue) names.push_back(item.nickname);
+        EXPECT_EQ(names, c.top) << c.what;
+    }
+    EXPECT_EQ(boards.GetRankingView("P0", 3).lists->byLevel.at(0).nickname, "nP9");
+}
+
+}  // namespace

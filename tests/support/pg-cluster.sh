@@ -7,7 +7,8 @@
 #
 # PostgreSQL refuses to run as root: under root the cluster belongs to the "postgres" system user
 # (made by Debian's postgresql package) and the commands run through runuser. Connect as user "fk",
-# no password (trust on the loopback socket only).
+# no password (trust on the loopback socket only). Tests run without fsync (nothing outlives them);
+# FK_PG_FSYNC=on keeps it, for benchmarks.
 set -euo pipefail
 
 action=${1:-}
@@ -41,10 +42,12 @@ case "$action" in
     chmod 700 "$dir"
     "${as_owner[@]}" "$bindir/initdb" -D "$dir/data" -U fk -A trust -E UTF8 --locale=C --no-sync >"$dir/initdb.log" 2>&1 || {
       cat "$dir/initdb.log" >&2; exit 1; }
+    fsync="-c fsync=off"
+    [ "${FK_PG_FSYNC:-off}" = on ] && fsync=""
     for attempt in 1 2 3 4 5; do
       port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1]); s.close()')
       if "${as_owner[@]}" "$bindir/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 30 \
-           -o "-p $port -k $dir -c listen_addresses=127.0.0.1 -c fsync=off -c max_connections=200" start >/dev/null 2>&1; then
+           -o "-p $port -k $dir -c listen_addresses=127.0.0.1 $fsync -c max_connections=200" start >/dev/null 2>&1; then
         echo "$port"
         exit 0
       fi
