@@ -162,8 +162,14 @@ long RssKb() {
     return 0;
 }
 
+// Stores kPlayers players, from several threads so that their writes share transactions.
 void Populate(GameServer& server) {
-    for (int p = 0; p < kPlayers; ++p) server.HandleWebServer(UploadBody(p, 0));
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 32; ++t)
+        threads.emplace_back([&server, t] {
+            for (int p = t; p < kPlayers; p += 32) server.HandleWebServer(UploadBody(p, 0));
+        });
+    for (auto& thread : threads) thread.join();
 }
 
 std::string PostRequest(const std::string& body, const std::string& extra = "") {

@@ -185,6 +185,31 @@ TEST(ServerHostileClients, ARateLimitedAddressIsAnsweredBeforeItsBodyIsRead) {
     }
 }
 
+// Behind a trusted proxy the limit applies to the player's address the proxy names; anybody else
+// naming an address changes nothing.
+TEST(ServerHostileClients, TheRateLimitFollowsXRealIpOnlyFromATrustedProxy) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> trusted;
+        std::vector<int> statuses;  // for players 10.0.0.1, 10.0.0.1, 10.0.0.2
+    };
+    for (const Case& c : {Case{"trusted", {"127.0.0.1"}, {200, 429, 200}}, Case{"not trusted", {}, {200, 429, 429}}}) {
+        ServerSettings settings = TestSettings();
+        settings.rateLimitBurst = 1;
+        settings.rateLimitPerSecond = 0;
+        settings.trustedProxies = c.trusted;
+        RunningServer s(settings);
+        std::vector<int> statuses;
+        for (const char* player : {"10.0.0.1", "10.0.0.1", "10.0.0.2"}) {
+            RawConnection connection(s.port());
+            connection.Send(std::string("GET /probe/a HTTP/1.1\r\nHost: x\r\nX-Real-IP: ") + player + "\r\n\r\n");
+            const auto answer = connection.ReadAnswer(3s);
+            statuses.push_back(answer ? RawConnection::Status(*answer) : 0);
+        }
+        EXPECT_EQ(statuses, c.statuses) << c.what;
+    }
+}
+
 TEST(ServerHostileClients, ASecondServerOnABusyPortRefusesToStart) {
     RunningServer s;
     TempFolder data;
