@@ -220,7 +220,7 @@ struct GameServer::Impl {
         if (!nicknameProblem.empty())
             options.log("upload from " + request->userId + ": " + nicknameProblem + "; nickname kept");
         store->SavePlayerAsync(summary, !nicknameProblem.empty(),
-                               AfterCommit(std::move(reply), [this] { return GameServer::Answer{200, Signed(WebDataBase{})}; }));
+                               AfterCommit(std::move(reply), [this] { return GameServer::Answer{200, uploadAnswer}; }));
     }
 
     GameServer::Answer Ranking(const std::string& data) {
@@ -298,6 +298,7 @@ struct GameServer::Impl {
     BannedWords banned;
     RateLimiter limiter;
     SignedRankingWriter rankingWriter{settings.messageKey};
+    const std::string uploadAnswer = Signed(WebDataBase{});  // the same for every upload
     fs::path configFile;
     PlayerStore* store = nullptr;
     std::unique_ptr<HttpServer> http;

@@ -277,7 +277,10 @@ void HelloVersusLeaderboard(const std::filesystem::path& dir) {
 
 void Postgres(const std::filesystem::path& dir) {
     const std::string script = std::string(FK_SOURCE_DIR) + "/tests/support/pg-cluster.sh";
-    const std::string cluster = (dir / "pg").string();
+    // Its own folder right under /tmp: the cluster's owner (under root, the "postgres" user) must reach it.
+    char pattern[] = "/tmp/fk-pg-XXXXXX";
+    if (!mkdtemp(pattern)) return;
+    const std::string cluster = pattern;
     FILE* pipe = popen(("FK_PG_FSYNC=on '" + script + "' start '" + cluster + "' 2>&1").c_str(), "r");
     std::string text;
     char buffer[512];

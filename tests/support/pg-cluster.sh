@@ -40,6 +40,10 @@ case "$action" in
     mkdir -p "$dir"
     [ "$(id -u)" -eq 0 ] && chown postgres: "$dir"
     chmod 700 "$dir"
+    if ! "${as_owner[@]}" test -w "$dir"; then
+      echo "$dir: the cluster's owner cannot reach this folder (make it under /tmp)" >&2
+      exit 1
+    fi
     "${as_owner[@]}" "$bindir/initdb" -D "$dir/data" -U fk -A trust -E UTF8 --locale=C --no-sync >"$dir/initdb.log" 2>&1 || {
       cat "$dir/initdb.log" >&2; exit 1; }
     fsync="-c fsync=off"
