@@ -250,6 +250,7 @@ struct GameServer::Impl {
         const std::string& base = settings.basePath;
         const bool below = request.path.size() > base.size() && request.path.compare(0, base.size(), base) == 0;
         const std::string_view name = below ? std::string_view(request.path).substr(base.size()) : std::string_view();
+        if (request.method == "HEAD") request.method = "GET";  // the HTTP layer leaves the body out
         if (request.method == "POST" && name == "WebServer.aspx") {
             return HandleWebServer(request.body, [respond = std::move(respond)](GameServer::Answer answer) {
                 respond(ToHttp(std::move(answer)));

@@ -6,6 +6,8 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core/string.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/read.hpp>
@@ -243,6 +245,20 @@ private:
             return Refuse(429, "too many requests", hasBody);
         parser_->body_limit(server_.options.maxBodyBytes);
         if (parser_->is_done()) return OnBody({});
+        // A client that waits for leave to send its body (curl does so for larger bodies) gets it now.
+        const auto expect = request.find(http::field::expect);
+        if (expect != request.end() && beast::iequals(expect->value(), "100-continue")) {
+            static constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+            return asio::async_write(stream_, asio::buffer(kContinue.data(), kContinue.size()),
+                                     [self = shared_from_this()](beast::error_code e, std::size_t) {
+                                         if (e) return self->Close();
+                                         self->ReadBody();
+                                     });
+        }
+        ReadBody();
+    }
+
+    void ReadBody() {
         http::async_read(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code e, std::size_t) {
             self->OnBody(e);
         });
@@ -291,9 +307,13 @@ private:
         response_.version(version_);
         response_.result(static_cast<unsigned>(answer.status));
         response_.set(http::field::content_type, answer.contentType);
-        response_.body() = std::move(answer.body);
         response_.keep_alive(keep);
-        response_.prepare_payload();
+        if (method_ == "HEAD") {  // the length of the answer a GET would get, without the body
+            response_.content_length(answer.body.size());
+        } else {
+            response_.body() = std::move(answer.body);
+            response_.prepare_payload();
+        }
         parser_.reset();
         state_ = State::Writing;
         stream_.expires_after(server_.options.requestTimeout);

@@ -210,6 +210,22 @@ TEST(ServerHostileClients, TheRateLimitFollowsXRealIpOnlyFromATrustedProxy) {
     }
 }
 
+// A client that asks leave to send its body (curl does, for larger bodies) gets it at once.
+TEST(ServerHostileClients, AClientWaitingForLeaveToSendItsBodyGetsIt) {
+    RunningServer s;
+    const std::string body = RankingBody();
+    RawConnection c(s.port());
+    ASSERT_TRUE(c.Send(PostHead("Expect: 100-continue\r\n", body.size())));
+    const auto leave = c.ReadAnswer(2s);
+    ASSERT_TRUE(leave);
+    EXPECT_EQ(leave->rfind("HTTP/1.1 100 Continue\r\n\r\n", 0), 0u) << *leave;
+    ASSERT_TRUE(c.Send(body));
+    auto answer = c.ReadAnswer(3s);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(RawConnection::Status(*answer), 200);
+    EXPECT_TRUE(ReadCheckedResponse(RawConnection::Body(*answer), kTestKey));
+}
+
 TEST(ServerHostileClients, ASecondServerOnABusyPortRefusesToStart) {
     RunningServer s;
     TempFolder data;
