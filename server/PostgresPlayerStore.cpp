@@ -1,8 +1,9 @@
 // The players in PostgreSQL, for several server instances sharing one database.
 //
-// Writes: the group-commit queue sends each batch as one pipelined transaction (BEGIN, a
-// transaction-level advisory lock, one upsert per write, COMMIT) and puts the rows the upserts return
-// into the memory copy before acknowledging. The lock makes write transactions commit one after the
+// Writes: the group-commit queue sends each batch as one transaction (BEGIN, a transaction-level
+// advisory lock, one statement per round of distinct players carrying the writes as array parameters,
+// COMMIT) and puts the rows the statements return into the memory copy before
+// acknowledging. The lock makes write transactions commit one after the
 // other, so the change numbers they draw from the sequence grow in commit order: a reader that has
 // seen change n has seen every committed change below n.
 //
@@ -33,7 +34,7 @@ namespace {
 // the other the write transactions.
 constexpr long long kMigrationLock = 0x466B4D31;  // "FkM1"
 constexpr long long kWriteLock = 0x466B5731;      // "FkW1"
-constexpr std::size_t kMaxBatch = 256;            // writes per pipelined transaction
+constexpr std::size_t kMaxBatch = 2048;           // writes per transaction
 constexpr int kRefreshRows = 20000;               // rows per refresh query
 
 // The schema, one step per version; a database at version n gets steps n+1... at start.
@@ -63,31 +64,106 @@ constexpr const char* kColumns =
     "user_id, nickname, sum_zhanli, battle_zhanli, pass_level, gold, create_date_time, value_order, level_order, "
     "change_seq";
 
-const std::string kUpsert = std::string(R"sql(
-WITH o AS (SELECT nextval('players_order') AS n)
-INSERT INTO players(user_id, nickname, sum_zhanli, battle_zhanli, pass_level, gold, create_date_time,
-                    value_order, level_order, change_seq)
-SELECT $1::text, $2::text, $3::integer, $4::integer, $5::integer, $6::integer, $7::text, o.n, o.n, o.n FROM o
-ON CONFLICT (user_id) DO UPDATE SET
-    nickname = CASE WHEN $8::boolean THEN players.nickname ELSE EXCLUDED.nickname END,
-    value_order = CASE WHEN players.sum_zhanli = EXCLUDED.sum_zhanli AND players.battle_zhanli = EXCLUDED.battle_zhanli
-                       THEN players.value_order ELSE EXCLUDED.value_order END,
-    level_order = CASE WHEN players.pass_level = EXCLUDED.pass_level THEN players.level_order ELSE EXCLUDED.level_order END,
-    sum_zhanli = EXCLUDED.sum_zhanli,
-    battle_zhanli = EXCLUDED.battle_zhanli,
-    pass_level = EXCLUDED.pass_level,
-    gold = EXCLUDED.gold,
-    create_date_time = EXCLUDED.create_date_time,
-    change_seq = EXCLUDED.change_seq
-RETURNING )sql") + kColumns;
+// One round of a batch (each player at most once): the writes as arrays with the numbers they drew
+// from the sequence; players already stored are updated, the others inserted (both see the table as
+// it was before the statement, and the write lock keeps other writers out).
+const std::string kWriteRound = std::string(R"sql(
+WITH i AS MATERIALIZED (
+    SELECT * FROM unnest($1::text[], $2::text[], $3::integer[], $4::integer[], $5::integer[], $6::integer[],
+                         $7::text[], $8::boolean[], $9::boolean[], $10::bigint[])
+        AS t(user_id, nickname, sum_zhanli, battle_zhanli, pass_level, gold, create_date_time, keep_nickname,
+             nickname_only, n)
+),
+updated AS (
+    UPDATE players p SET
+        nickname = CASE WHEN i.keep_nickname AND NOT i.nickname_only THEN p.nickname ELSE i.nickname END,
+        value_order = CASE WHEN i.nickname_only OR (p.sum_zhanli = i.sum_zhanli AND p.battle_zhanli = i.battle_zhanli)
+                           THEN p.value_order ELSE i.n END,
+        level_order = CASE WHEN i.nickname_only OR p.pass_level = i.pass_level THEN p.level_order ELSE i.n END,
+        sum_zhanli = CASE WHEN i.nickname_only THEN p.sum_zhanli ELSE i.sum_zhanli END,
+        battle_zhanli = CASE WHEN i.nickname_only THEN p.battle_zhanli ELSE i.battle_zhanli END,
+        pass_level = CASE WHEN i.nickname_only THEN p.pass_level ELSE i.pass_level END,
+        gold = CASE WHEN i.nickname_only THEN p.gold ELSE i.gold END,
+        create_date_time = CASE WHEN i.nickname_only THEN p.create_date_time ELSE i.create_date_time END,
+        change_seq = i.n
+    FROM i
+    WHERE p.user_id = i.user_id
+    RETURNING p.user_id, p.nickname, p.sum_zhanli, p.battle_zhanli, p.pass_level, p.gold, p.create_date_time,
+              p.value_order, p.level_order, p.change_seq
+),
+inserted AS (
+    INSERT INTO players(user_id, nickname, sum_zhanli, battle_zhanli, pass_level, gold, create_date_time,
+                        value_order, level_order, change_seq)
+    SELECT i.user_id, i.nickname,
+           CASE WHEN i.nickname_only THEN 0 ELSE i.sum_zhanli END,
+           CASE WHEN i.nickname_only THEN 0 ELSE i.battle_zhanli END,
+           CASE WHEN i.nickname_only THEN 0 ELSE i.pass_level END,
+           CASE WHEN i.nickname_only THEN 0 ELSE i.gold END,
+           CASE WHEN i.nickname_only THEN '' ELSE i.create_date_time END,
+           i.n, i.n, i.n
+    FROM i
+    WHERE NOT EXISTS (SELECT 1 FROM players p WHERE p.user_id = i.user_id)
+    RETURNING )sql") + kColumns + R"sql(
+)
+SELECT * FROM updated UNION ALL SELECT * FROM inserted
+)sql";
 
-const std::string kSetNickname = std::string(R"sql(
-WITH o AS (SELECT nextval('players_order') AS n)
-INSERT INTO players(user_id, nickname, sum_zhanli, battle_zhanli, pass_level, gold, create_date_time,
-                    value_order, level_order, change_seq)
-SELECT $1::text, $2::text, 0, 0, 0, 0, '', o.n, o.n, o.n FROM o
-ON CONFLICT (user_id) DO UPDATE SET nickname = EXCLUDED.nickname, change_seq = EXCLUDED.change_seq
-RETURNING )sql") + kColumns;
+// A PostgreSQL array literal of texts: every element quoted, with its quotes and backslashes escaped.
+std::string TextArray(const std::vector<const std::string*>& values) {
+    std::string out = "{";
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (i) out.push_back(',');
+        out.push_back('"');
+        for (const char c : *values[i]) {
+            if (c == '"' || c == '\\') out.push_back('\\');
+            out.push_back(c);
+        }
+        out.push_back('"');
+    }
+    out.push_back('}');
+    return out;
+}
+
+template <class T, class Format>
+std::string ValueArray(const std::vector<T>& values, Format format) {
+    std::string out = "{";
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (i) out.push_back(',');
+        out += format(values[i]);
+    }
+    out.push_back('}');
+    return out;
+}
+
+struct NumberedWrite {
+    const PlayerWrite* write;
+    std::int64_t order;
+};
+
+// The ten array parameters of kWriteRound.
+std::array<std::string, 10> RoundParameters(const std::vector<NumberedWrite>& round) {
+    std::vector<const std::string*> ids, names, times;
+    std::vector<std::int32_t> sums, battles, levels, golds;
+    std::vector<bool> keep, nicknameOnly;
+    std::vector<std::int64_t> orders;
+    for (const auto& [w, order] : round) {
+        orders.push_back(order);
+        ids.push_back(&w->summary.userId);
+        names.push_back(&w->summary.nickname);
+        times.push_back(&w->summary.createDateTime);
+        sums.push_back(w->summary.sumZhanLi);
+        battles.push_back(w->summary.battleZhanLi);
+        levels.push_back(w->summary.passLevel);
+        golds.push_back(w->summary.gold);
+        keep.push_back(w->keepNickname);
+        nicknameOnly.push_back(w->nicknameOnly);
+    }
+    const auto number = [](auto v) { return std::to_string(v); };
+    const auto flag = [](bool v) { return std::string(v ? "t" : "f"); };
+    return {TextArray(ids), TextArray(names), ValueArray(sums, number), ValueArray(battles, number),
+            ValueArray(levels, number), ValueArray(golds, number), TextArray(times), ValueArray(keep, flag),
+            ValueArray(nicknameOnly, flag), ValueArray(orders, number)};
+}
 
 const std::string kChangedSince =
     std::string("SELECT ") + kColumns + " FROM players WHERE change_seq > $1::bigint ORDER BY change_seq LIMIT $2::integer";
@@ -269,71 +345,49 @@ public:
     }
 
 private:
-    void PrepareWriter() {
-        writer_.Prepare("upsert", kUpsert);
-        writer_.Prepare("set_nickname", kSetNickname);
-    }
+    void PrepareWriter() { writer_.Prepare("write_round", kWriteRound); }
 
     // On the queue's thread: the batch as one pipelined transaction.
     void Commit(const std::vector<PendingWrite>& batch) {
         if (writer_.Reset()) PrepareWriter();
-        PGconn* c = writer_.get();
-        if (PQenterPipelineMode(c) != 1) Fail("pipeline", c);
-        const std::string lockKey = std::to_string(kWriteLock);
-        auto send = [&](const char* sql, std::vector<const char*> values) {
-            if (PQsendQueryParams(c, sql, static_cast<int>(values.size()), nullptr, values.data(), nullptr, nullptr, 0) != 1)
-                Fail("send", c);
-        };
-        send("BEGIN", {});
-        send("SELECT pg_advisory_xact_lock($1::bigint)", {lockKey.c_str()});
-        std::vector<std::array<std::string, 8>> texts;
-        texts.reserve(batch.size());
+        // Rounds of distinct players: a player written twice in the batch gets its second write in the
+        // next round, so every write applies in order.
+        std::vector<std::vector<NumberedWrite>> rounds;
+        std::unordered_map<std::string, std::size_t> writesOf;
         for (const PendingWrite& pending : batch) {
-            const PlayerWrite& w = pending.write;
-            const PlayerSummary& s = w.summary;
-            if (w.nicknameOnly) {
-                const char* values[] = {s.userId.c_str(), s.nickname.c_str()};
-                if (PQsendQueryPrepared(c, "set_nickname", 2, values, nullptr, nullptr, 0) != 1) Fail("send", c);
-                continue;
-            }
-            texts.push_back({s.userId, s.nickname, std::to_string(s.sumZhanLi), std::to_string(s.battleZhanLi),
-                             std::to_string(s.passLevel), std::to_string(s.gold), s.createDateTime,
-                             w.keepNickname ? "true" : "false"});
-            const auto& t = texts.back();
-            const char* values[8];
-            for (std::size_t i = 0; i < 8; ++i) values[i] = t[i].c_str();
-            if (PQsendQueryPrepared(c, "upsert", 8, values, nullptr, nullptr, 0) != 1) Fail("send", c);
+            const std::size_t round = writesOf[pending.write.summary.userId]++;
+            if (round == rounds.size()) rounds.emplace_back();
+            rounds[round].push_back({&pending.write, 0});
         }
-        send("COMMIT", {});
-        if (PQpipelineSync(c) != 1) Fail("sync", c);
-
-        // One result (then a null) per statement, then the sync point.
         std::vector<StoredPlayer> players;
         players.reserve(batch.size());
-        std::string failure;
-        const std::size_t statements = batch.size() + 3;
-        for (std::size_t i = 0; i < statements; ++i) {
-            Result r(PQgetResult(c));
-            if (!r.get()) {
-                if (failure.empty()) failure = "missing result";
-                break;
+        writer_.Exec("BEGIN");
+        try {
+            writer_.Exec("SELECT pg_advisory_xact_lock($1::bigint)", {std::to_string(kWriteLock)});
+            // Numbers for the writes in the order they were made (they order ties), drawn under the lock.
+            const Result drawn = writer_.Exec("SELECT nextval('players_order') FROM generate_series(1, $1::integer)",
+                                              {std::to_string(batch.size())});
+            std::vector<std::int64_t> orders;
+            for (int row = 0; row < drawn.Rows(); ++row) orders.push_back(drawn.Int(row, 0));
+            std::sort(orders.begin(), orders.end());
+            if (orders.size() != batch.size()) throw std::runtime_error("player database: too few order numbers");
+            // Each round holds its writes in batch order: the k-th write of the batch is the next one
+            // of its round.
+            std::vector<std::size_t> filled(rounds.size(), 0);
+            writesOf.clear();
+            for (std::size_t k = 0; k < batch.size(); ++k) {
+                const std::size_t round = writesOf[batch[k].write.summary.userId]++;
+                rounds[round][filled[round]++].order = orders[k];
             }
-            const ExecStatusType status = r.Status();
-            if (status == PGRES_TUPLES_OK && i >= 2 && i < batch.size() + 2) {
+            for (const auto& round : rounds) {
+                const auto params = RoundParameters(round);
+                const Result r = writer_.RunPrepared("write_round", {params.begin(), params.end()});
                 for (int row = 0; row < r.Rows(); ++row) players.push_back(ReadPlayer(r, row));
-            } else if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && failure.empty()) {
-                const char* message = PQresultErrorMessage(r.get());
-                failure = status == PGRES_PIPELINE_ABORTED ? "aborted" : (message ? message : "failed");
             }
-            while (PGresult* extra = PQgetResult(c)) PQclear(extra);  // the null after each result
-        }
-        Result sync(PQgetResult(c));
-        while (PGresult* extra = PQgetResult(c)) PQclear(extra);
-        PQexitPipelineMode(c);
-        if (!failure.empty()) {
-            PQclear(PQexec(c, "ROLLBACK"));
-            while (!failure.empty() && (failure.back() == '\n' || failure.back() == ' ')) failure.pop_back();
-            throw std::runtime_error("player database: write failed: " + failure);
+            writer_.Exec("COMMIT");
+        } catch (...) {
+            PQclear(PQexec(writer_.get(), "ROLLBACK"));
+            throw;
         }
         boards_.Put(players);
     }

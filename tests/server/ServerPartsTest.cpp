@@ -114,6 +114,16 @@ TEST(SqliteStore, TiesFollowTheArrivalOrderAcrossReopening) {
     storecontract::TiesFollowTheArrivalOrderAcrossReopening([&] { return OpenSqlitePlayerStore(folder.path() / "players.db"); });
 }
 
+TEST(SqliteStore, TextsComeBackAsTheyWere) {
+    TempFolder folder;
+    storecontract::TextsComeBackAsTheyWere([&] { return OpenSqlitePlayerStore(folder.path() / "players.db"); });
+}
+
+TEST(SqliteStore, WritesQueuedTogetherApplyInOrder) {
+    TempFolder folder;
+    storecontract::WritesQueuedTogetherApplyInOrder([&] { return OpenSqlitePlayerStore(folder.path() / "players.db"); });
+}
+
 TEST(SqliteStore, ConcurrentWritesAreAllKept) {
     TempFolder folder;
     storecontract::ConcurrentWritesAreAllKept([&] { return OpenSqlitePlayerStore(folder.path() / "players.db"); });

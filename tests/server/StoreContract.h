@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <memory>
 #include <string>
 #include <thread>
@@ -91,6 +94,51 @@ inline void ConcurrentWritesAreAllKept(const Open& open) {
         }
     }
     EXPECT_EQ(store->GetRanking("T0N0", 1000).rankingDataItems.size(), static_cast<std::size_t>(kThreads * 10));
+}
+
+// Texts come back as they were given, whatever characters they hold.
+inline void TextsComeBackAsTheyWere(const Open& open) {
+    const std::string name = "a\"b\\c{d},e NULL 'x';--\xF0\x9F\x98\x80";
+    const std::string time = "2026-01-01T00:00:00.123";
+    open()->SavePlayer({"Q", name, 1, 2, 3, 4, time}, false);
+    const auto p = open()->FindPlayer("Q");
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->nickname, name);
+    EXPECT_EQ(p->createDateTime, time);
+    EXPECT_EQ(open()->GetRanking("Q", 1).rankingDataItems.at(0).nickname, name);
+}
+
+// Writes queued together (one transaction) apply in the order they were made, also for one player.
+inline void WritesQueuedTogetherApplyInOrder(const Open& open) {
+    auto store = open();
+    std::mutex mutex;
+    std::condition_variable done;
+    int left = 5;
+    auto count = [&](std::exception_ptr failure) {
+        EXPECT_FALSE(failure);
+        std::lock_guard lock(mutex);
+        if (--left == 0) done.notify_all();
+    };
+    store->SavePlayerAsync({"A", "一", 10, 1, 1, 0, ""}, false, count);
+    store->SetNicknameAsync("A", "二", count);
+    store->SavePlayerAsync({"A", "被拒", 20, 1, 1, 5, ""}, true, count);  // keeps "二"
+    store->SetNicknameAsync("B", "乙", count);                             // a new player
+    store->SavePlayerAsync({"B", "乙", 20, 1, 2, 0, ""}, false, count);
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(done.wait_for(lock, std::chrono::seconds(10), [&] { return left == 0; }));
+    }
+    const auto a = store->FindPlayer("A");
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->nickname, "二");
+    EXPECT_EQ(a->sumZhanLi, 20);
+    EXPECT_EQ(a->gold, 5);
+    // Equal battle values: A reached 20 before B did.
+    const auto ranking = store->GetRanking("B", 10);
+    ASSERT_EQ(ranking.rankingDataItems.size(), 2u);
+    EXPECT_EQ(ranking.rankingDataItems[0].nickname, "二");
+    EXPECT_EQ(ranking.selfRank, 2);
+    EXPECT_EQ(ranking.selfPassLevelRank, 1);
 }
 
 }  // namespace storecontract

@@ -28,6 +28,12 @@ TEST(PostgresStore, TiesFollowTheArrivalOrderAcrossReopening) {
     storecontract::TiesFollowTheArrivalOrderAcrossReopening(OnFreshDatabase());
 }
 
+TEST(PostgresStore, TextsComeBackAsTheyWere) { storecontract::TextsComeBackAsTheyWere(OnFreshDatabase()); }
+
+TEST(PostgresStore, WritesQueuedTogetherApplyInOrder) {
+    storecontract::WritesQueuedTogetherApplyInOrder(OnFreshDatabase());
+}
+
 TEST(PostgresStore, ConcurrentWritesAreAllKept) { storecontract::ConcurrentWritesAreAllKept(OnFreshDatabase()); }
 
 // Runs one statement on the database; its first value.
