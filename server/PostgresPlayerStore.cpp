@@ -87,7 +87,7 @@ updated AS (
         create_date_time = CASE WHEN i.nickname_only THEN p.create_date_time ELSE i.create_date_time END,
         change_seq = i.n
     FROM i
-    WHERE p.user_id = i.user_id
+    WHERE p.user_id = i.user_id AND p.user_id = ANY($1::text[])  -- "= ANY" looks the players up by key
     RETURNING p.user_id, p.nickname, p.sum_zhanli, p.battle_zhanli, p.pass_level, p.gold, p.create_date_time,
               p.value_order, p.level_order, p.change_seq
 ),
@@ -102,7 +102,7 @@ inserted AS (
            CASE WHEN i.nickname_only THEN '' ELSE i.create_date_time END,
            i.n, i.n, i.n
     FROM i
-    WHERE NOT EXISTS (SELECT 1 FROM players p WHERE p.user_id = i.user_id)
+    WHERE i.user_id NOT IN (SELECT p.user_id FROM players p WHERE p.user_id = ANY($1::text[]))
     RETURNING )sql") + kColumns + R"sql(
 )
 SELECT * FROM updated UNION ALL SELECT * FROM inserted
@@ -345,7 +345,12 @@ public:
     }
 
 private:
-    void PrepareWriter() { writer_.Prepare("write_round", kWriteRound); }
+    void PrepareWriter() {
+        // A plan made for the arrays at hand: a generic plan cannot know how many players a round
+        // holds and may scan the whole table for each.
+        writer_.Exec("SET plan_cache_mode = force_custom_plan");
+        writer_.Prepare("write_round", kWriteRound);
+    }
 
     // On the queue's thread: the batch as one pipelined transaction.
     void Commit(const std::vector<PendingWrite>& batch) {
