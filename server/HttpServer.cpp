@@ -167,7 +167,8 @@ public:
             std::lock_guard lock(worker_.mutex);
             worker_.sessions.insert(this);
         }
-        stream_.socket().set_option(tcp::no_delay(true));
+        beast::error_code ignored;
+        stream_.socket().set_option(tcp::no_delay(true), ignored);
         if (refusal) {
             method_ = "CONNECT";
             path_ = "-";
@@ -470,7 +471,19 @@ int HttpServer::Listen(const std::string& host, int port) {
         auto worker = std::make_unique<Worker>();
         worker->work.emplace(worker->context.get_executor());
         Worker* w = worker.get();
-        worker->thread = std::thread([w] { w->context.run(); });
+        worker->thread = std::thread([w, &s] {
+            // A handler that throws must not end the loop (and with it every connection on it).
+            while (true) {
+                try {
+                    w->context.run();
+                    return;
+                } catch (const std::exception& e) {
+                    s.options.log(std::string("event loop: ") + ForLog(e.what()));
+                } catch (...) {
+                    s.options.log("event loop: unknown failure");
+                }
+            }
+        });
         s.workers.push_back(std::move(worker));
     }
     s.Accept();
