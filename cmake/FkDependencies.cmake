@@ -12,6 +12,9 @@ find_package(pugixml REQUIRED)
 find_package(CURL REQUIRED)
 find_package(OpenSSL REQUIRED COMPONENTS Crypto)
 find_package(SQLite3 REQUIRED)
+# The game server: Boost.Asio and Boost.Beast (header-only) and PostgreSQL's client library.
+find_package(Boost 1.74 REQUIRED)
+find_package(PostgreSQL REQUIRED)
 # Debian ships cpp-httplib compiled: the header needs its library and the feature macros it was built
 # with, which its pkg-config file carries.
 pkg_check_modules(CPP_HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)

@@ -1,45 +1,28 @@
 #include "server/GameServer.h"
 
-#include <httplib.h>
-#include <sys/socket.h>
-
 #include <algorithm>
-#include <atomic>
 #include <charconv>
 #include <ctime>
 #include <fstream>
+#include <future>
 #include <iostream>
 #include <mutex>
 #include <nlohmann/json.hpp>
-#include <regex>
 #include <sstream>
-#include <thread>
 
 #include "net/Envelope.h"
 #include "net/Messages.h"
 #include "server/BannedWords.h"
+#include "server/HttpServer.h"
+#include "server/NicknameCharacters.h"
 #include "server/RateLimiter.h"
+#include "server/SignedRanking.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kTextType = "text/plain; charset=utf-8";
 constexpr std::size_t kMaxUserIdLength = 64;
-// Pending connections the listening socket queues before the kernel starts dropping new ones.
-constexpr int kListenBacklog = 1024;
-
-std::string StatusText(int status) {
-    switch (status) {
-        case 400: return "bad request";
-        case 404: return "not found";
-        case 405: return "method not allowed";
-        case 413: return "request too large";
-        case 429: return "too many requests";
-        case 500: return "server error";
-        default: return "error " + std::to_string(status);
-    }
-}
 
 // Printable form of a text for a log line: control characters become "?", and it is cut short.
 std::string ForLog(std::string_view text, std::size_t max = 200) {
@@ -49,27 +32,26 @@ std::string ForLog(std::string_view text, std::size_t max = 200) {
     return out;
 }
 
+// A whole number written the plain way: digits after an optional "-", no leading zero, no "-0".
 std::optional<int> ParseInt(const std::string& text) {
     int value = 0;
-    if (text.empty()) return std::nullopt;
+    const std::size_t digits = !text.empty() && text[0] == '-' ? 1 : 0;
+    if (text.size() <= digits || (text[digits] == '0' && text.size() > digits + 1) || text == "-0") return std::nullopt;
     const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (ec != std::errc{} || ptr != text.data() + text.size()) return std::nullopt;
     return value;
+}
+
+bool IsProbeName(std::string_view name) {
+    return std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '.' || c == '_' || c == '-';
+    });
 }
 
 bool IsValidUserId(std::string_view id) {
     return !id.empty() && id.size() <= kMaxUserIdLength && std::all_of(id.begin(), id.end(), [](char c) {
         return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-' || c == '_';
     });
-}
-
-std::string EscapeRegex(std::string_view text) {
-    std::string out;
-    for (const char c : text) {
-        if (std::string_view(".^$|()[]{}*+?\\").find(c) != std::string_view::npos) out.push_back('\\');
-        out.push_back(c);
-    }
-    return out;
 }
 
 void DefaultLog(const std::string& line) {
@@ -82,11 +64,6 @@ void DefaultLog(const std::string& line) {
     std::lock_guard lock(mutex);
     std::cerr << '[' << stamp << " UTC] " << line << '\n';
 }
-
-struct Refusal {
-    int status;
-    std::string reason;
-};
 
 }  // namespace
 
@@ -136,7 +113,14 @@ struct GameServer::Impl {
             out << DefaultServerConfigText();
             if (!out) throw std::runtime_error(configFile.string() + ": cannot write");
         }
-        if (!options.store) options.store = OpenSqlitePlayerStore(options.dataDir / "players.db");
+        if (!options.store) {
+            if (settings.database.empty()) {
+                options.store = OpenSqlitePlayerStore(options.dataDir / "players.db");
+            } else {
+                options.store = OpenPostgresPlayerStore(settings.database);
+                options.log("players: PostgreSQL");
+            }
+        }
         store = options.store.get();
     }
 
@@ -147,7 +131,7 @@ struct GameServer::Impl {
         const auto chars = Utf8Characters(nickname);
         if (chars.size() > static_cast<std::size_t>(ServerCommonDefine::NicknameMaxLength))
             return "nickname longer than " + std::to_string(ServerCommonDefine::NicknameMaxLength) + " characters";
-        if (std::any_of(chars.begin(), chars.end(), [](char32_t c) { return c < 0x20 || c == 0x7F; }))
+        if (std::any_of(chars.begin(), chars.end(), IsRefusedNicknameCharacter))
             return "nickname holds a control character";
         const std::string word = banned.FindIn(nickname);
         if (!word.empty()) return "nickname holds a banned word";
@@ -156,48 +140,73 @@ struct GameServer::Impl {
 
     GameServer::Answer Refuse(int status, std::string reason) const { return {status, std::move(reason)}; }
 
-    GameServer::Answer HandleWebServer(std::string_view body) {
+    using Reply = std::function<void(GameServer::Answer)>;
+
+    // Answers one body of WebServer.aspx: at once for refusals and leaderboards, after the commit for
+    // the writes (`reply` may then run on the store's thread).
+    void HandleWebServer(std::string_view body, Reply reply) {
         const auto form = ServerCommonDefine::PostInput(body);
-        if (!form) return Refuse(400, "malformed form");
+        if (!form) return reply(Refuse(400, "malformed form"));
         for (const auto& [name, value] : *form) {
             if (name != ServerCommonDefine::RequestTypeString && name != ServerCommonDefine::VersionString &&
                 name != ServerCommonDefine::DataString && name != ServerCommonDefine::CheckString)
-                return Refuse(400, "unexpected field");
+                return reply(Refuse(400, "unexpected field"));
         }
         const std::string* type = form->Find(ServerCommonDefine::RequestTypeString);
         const std::string* version = form->Find(ServerCommonDefine::VersionString);
         if (!type || !version || !form->Contains(ServerCommonDefine::CheckString))
-            return Refuse(400, "missing field");
-        if (!ServerCommonDefine::CheckMd5Code(*form, settings.messageKey)) return Refuse(400, "bad check");
+            return reply(Refuse(400, "missing field"));
+        if (!ServerCommonDefine::CheckMd5Code(*form, settings.messageKey)) return reply(Refuse(400, "bad check"));
 
         const auto versionNumber = ParseInt(*version);
-        if (!versionNumber) return Refuse(400, "bad version");
+        if (!versionNumber) return reply(Refuse(400, "bad version"));
         if (std::find(settings.acceptedVersions.begin(), settings.acceptedVersions.end(), *versionNumber) ==
             settings.acceptedVersions.end()) {
             NeedUpdateVersionResponse update;
             update.updateLogString = settings.updateLog;
-            return {200, Signed(update)};
+            return reply({200, Signed(update)});
         }
 
         const auto typeNumber = ParseInt(*type);
-        if (!typeNumber || *typeNumber < 0 || *typeNumber > 2) return Refuse(400, "unknown request type");
+        if (!typeNumber || *typeNumber < 0 || *typeNumber > 2) return reply(Refuse(400, "unknown request type"));
         const std::string* data = form->Find(ServerCommonDefine::DataString);
-        if (!data) return Refuse(400, "missing data");
+        if (!data) return reply(Refuse(400, "missing data"));
 
         switch (static_cast<enRequestType>(*typeNumber)) {
-            case enRequestType::UploadPlayerData: return Upload(*data);
-            case enRequestType::GetRankingData: return Ranking(*data);
-            case enRequestType::ChangeNickname: return ChangeNickname(*data);
+            case enRequestType::UploadPlayerData: return Upload(*data, std::move(reply));
+            case enRequestType::GetRankingData: return reply(Ranking(*data));
+            case enRequestType::ChangeNickname: return ChangeNickname(*data, std::move(reply));
         }
-        return Refuse(400, "unknown request type");
+        reply(Refuse(400, "unknown request type"));
     }
 
-    GameServer::Answer Upload(const std::string& data) {
+    // The answer to a write once the store reports its commit.
+    PlayerStore::WriteDone AfterCommit(Reply reply, std::function<GameServer::Answer()> success) {
+        return [this, reply = std::move(reply), success = std::move(success)](std::exception_ptr failure) {
+            if (!failure) {
+                try {
+                    return reply(success());
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+            }
+            try {
+                std::rethrow_exception(failure);
+            } catch (const std::exception& e) {
+                options.log(std::string("request failed: ") + ForLog(e.what()));
+            } catch (...) {
+                options.log("request failed");
+            }
+            reply({500, "server error"});
+        };
+    }
+
+    void Upload(const std::string& data, Reply reply) {
         const auto request = UploadPlayerDataRequest::FromJson(data);
-        if (!request) return Refuse(400, "malformed data");
-        if (!IsValidUserId(request->userId)) return Refuse(400, "bad user id");
+        if (!request) return reply(Refuse(400, "malformed data"));
+        if (!IsValidUserId(request->userId)) return reply(Refuse(400, "bad user id"));
         if (request->sumZhanLi < 0 || request->battleZhanLi < 0 || request->passLevel < 0 || request->gold < 0)
-            return Refuse(400, "negative value");
+            return reply(Refuse(400, "negative value"));
         PlayerSummary summary;
         summary.userId = request->userId;
         summary.sumZhanLi = request->sumZhanLi;
@@ -210,157 +219,119 @@ struct GameServer::Impl {
         summary.nickname = nicknameProblem.empty() ? request->nickname : std::string("游客");
         if (!nicknameProblem.empty())
             options.log("upload from " + request->userId + ": " + nicknameProblem + "; nickname kept");
-        store->SavePlayer(summary, !nicknameProblem.empty());
-        return {200, Signed(WebDataBase{})};
+        store->SavePlayerAsync(summary, !nicknameProblem.empty(),
+                               AfterCommit(std::move(reply), [this] { return GameServer::Answer{200, uploadAnswer}; }));
     }
 
     GameServer::Answer Ranking(const std::string& data) {
         const auto request = GetRankingDataRequest::FromJson(data);
         if (!request) return Refuse(400, "malformed data");
         if (!IsValidUserId(request->userId)) return Refuse(400, "bad user id");
-        return {200, Signed(store->GetRanking(request->userId, settings.rankingCount))};
+        return {200, rankingWriter.Write(store->GetRankingView(request->userId, settings.rankingCount))};
     }
 
-    GameServer::Answer ChangeNickname(const std::string& data) {
+    void ChangeNickname(const std::string& data, Reply reply) {
         const auto request = ChangeNicknameRequest::FromJson(data);
-        if (!request) return Refuse(400, "malformed data");
-        if (!IsValidUserId(request->userId)) return Refuse(400, "bad user id");
+        if (!request) return reply(Refuse(400, "malformed data"));
+        if (!IsValidUserId(request->userId)) return reply(Refuse(400, "bad user id"));
         const std::string problem = CheckNickname(request->nickname);
-        if (!problem.empty()) return Refuse(400, problem);
-        store->SetNickname(request->userId, request->nickname);
-        return {200, Signed(store->GetRanking(request->userId, settings.rankingCount))};
+        if (!problem.empty()) return reply(Refuse(400, problem));
+        store->SetNicknameAsync(request->userId, request->nickname,
+                                AfterCommit(std::move(reply), [this, userId = request->userId] {
+                                    return GameServer::Answer{
+                                        200, rankingWriter.Write(store->GetRankingView(userId, settings.rankingCount))};
+                                }));
     }
 
-    // The per-address limit, checked inside each endpoint (after the body has been read, so a refused
-    // request leaves a kept-alive connection in order).
-    bool Limited(const httplib::Request& req, httplib::Response& res) {
-        if (limiter.Allow(req.remote_addr, options.steadyNow())) return false;
-        res.status = 429;
-        res.set_content("too many requests", kTextType);
-        return true;
-    }
+    static HttpAnswer ToHttp(GameServer::Answer answer) { return {answer.status, std::move(answer.body)}; }
 
-    void Install() {
-        http.new_task_queue = [n = settings.threads] { return new httplib::ThreadPool(static_cast<size_t>(n)); };
-        http.set_payload_max_length(settings.maxBodyBytes);
-        http.set_tcp_nodelay(true);
-        // The listening socket is noted so its accept queue can be raised once it listens.
-        http.set_socket_options([this](socket_t sock) {
-            httplib::default_socket_options(sock);
-            listenSocket = sock;
-        });
-        http.set_keep_alive_max_count(static_cast<size_t>(settings.keepAliveMaxCount));
-        http.set_keep_alive_timeout(settings.keepAliveTimeoutSeconds);
-        http.set_read_timeout(settings.readTimeoutSeconds, 0);
-        http.set_write_timeout(settings.readTimeoutSeconds, 0);
-
-        http.set_error_handler([](const httplib::Request&, httplib::Response& res) {
-            if (res.body.empty()) res.set_content(StatusText(res.status), kTextType);
-        });
-        http.set_exception_handler([this](const httplib::Request&, httplib::Response& res, std::exception_ptr ep) {
-            try {
-                if (ep) std::rethrow_exception(ep);
-            } catch (const std::exception& e) {
-                options.log(std::string("request failed: ") + ForLog(e.what()));
-            } catch (...) {
-                options.log("request failed");
-            }
-            res.status = 500;
-            res.set_content("server error", kTextType);
-        });
-        http.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
-            if (res.status < 400) return;
-            options.log("refused " + std::to_string(res.status) + " " + ForLog(req.method) + " " + ForLog(req.path) +
-                        " from " + ForLog(req.remote_addr) + ": " + ForLog(res.body));
-        });
-
-        const std::string base = EscapeRegex(settings.basePath);
-        http.Post(base + "WebServer\\.aspx", [this](const httplib::Request& req, httplib::Response& res) {
-            if (Limited(req, res)) return;
-            const GameServer::Answer answer = HandleWebServer(req.body);
-            res.status = answer.status;
-            res.set_content(answer.body, kTextType);
-        });
-        http.Get(base + "GetServerTime\\.aspx", [this](const httplib::Request& req, httplib::Response& res) {
-            if (Limited(req, res)) return;
-            res.set_content(WriteServerTimeResponse(options.unixSecondsNow() + settings.localTimeOffsetSeconds),
-                            kTextType);
-        });
-        http.Get(base + "ServerConfig\\.txt", [this](const httplib::Request& req, httplib::Response& res) {
-            if (Limited(req, res)) return;
+    // Routes one request read by the HTTP layer (which has applied the rate limit already).
+    void Route(HttpRequest request, HttpRespond respond) {
+        const std::string& base = settings.basePath;
+        const bool below = request.path.size() > base.size() && request.path.compare(0, base.size(), base) == 0;
+        const std::string_view name = below ? std::string_view(request.path).substr(base.size()) : std::string_view();
+        if (request.method == "HEAD") request.method = "GET";  // the HTTP layer leaves the body out
+        if (request.method == "POST" && name == "WebServer.aspx") {
+            return HandleWebServer(request.body, [respond = std::move(respond)](GameServer::Answer answer) {
+                respond(ToHttp(std::move(answer)));
+            });
+        }
+        if (request.method == "GET" && name == "GetServerTime.aspx")
+            return respond({200, WriteServerTimeResponse(options.unixSecondsNow() + settings.localTimeOffsetSeconds)});
+        if (request.method == "GET" && name == "ServerConfig.txt") {
             std::ifstream in(configFile, std::ios::binary);
             std::ostringstream text;
             text << in.rdbuf();
-            if (!in) {
-                res.status = 500;
-                res.set_content("server configuration unavailable", kTextType);
-                return;
-            }
-            res.set_content(text.str(), kTextType);
-        });
-        http.Get(base + "timeservice/now\\.xml", [this](const httplib::Request& req, httplib::Response& res) {
-            if (Limited(req, res)) return;
-            res.set_content("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<root><t>" +
+            if (!in) return respond({500, "server configuration unavailable"});
+            return respond({200, text.str()});
+        }
+        if (request.method == "GET" && name == "timeservice/now.xml")
+            return respond({200,
+                            "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<root><t>" +
                                 std::to_string(options.unixSecondsNow()) + "</t></root>\n",
-                            "application/xml; charset=utf-8");
-        });
-        http.Get(base + "probe/[A-Za-z0-9._-]*", [this](const httplib::Request& req, httplib::Response& res) {
-            if (Limited(req, res)) return;
-            res.set_content("ok", kTextType);
-        });
+                            "application/xml; charset=utf-8"});
+        if (request.method == "GET" && name.rfind("probe/", 0) == 0 && IsProbeName(name.substr(6)))
+            return respond({200, "ok"});
+        respond({404, "not found"});
+    }
+
+    HttpServerOptions HttpOptions() {
+        HttpServerOptions o;
+        o.threads = settings.threads;
+        o.maxBodyBytes = settings.maxBodyBytes;
+        o.maxHeaderBytes = settings.maxHeaderBytes;
+        o.maxHeaderFields = settings.maxHeaderFields;
+        o.maxConnections = settings.maxConnections;
+        o.maxConnectionsPerAddress = settings.maxConnectionsPerAddress;
+        o.keepAliveMaxCount = settings.keepAliveMaxCount;
+        o.keepAliveTimeout = std::chrono::seconds(settings.keepAliveTimeoutSeconds);
+        o.requestTimeout = std::chrono::seconds(settings.readTimeoutSeconds);
+        o.trustedProxies = settings.trustedProxies;
+        o.mayConnect = [this](const std::string& address) { return limiter.WouldAllow(address, options.steadyNow()); };
+        o.admit = [this](const std::string& address) { return limiter.Allow(address, options.steadyNow()); };
+        o.handle = [this](HttpRequest request, HttpRespond respond) { Route(std::move(request), std::move(respond)); };
+        o.log = options.log;
+        return o;
     }
 
     GameServerOptions options;
     const ServerSettings settings;
     BannedWords banned;
     RateLimiter limiter;
+    SignedRankingWriter rankingWriter{settings.messageKey};
+    const std::string uploadAnswer = Signed(WebDataBase{});  // the same for every upload
     fs::path configFile;
     PlayerStore* store = nullptr;
-    socket_t listenSocket = INVALID_SOCKET;
-    httplib::Server http;
-    std::thread thread;
-    std::atomic<bool> finished{false};
-    bool started = false;
+    std::unique_ptr<HttpServer> http;
 };
 
 GameServer::GameServer(GameServerOptions options) : impl_(std::make_unique<Impl>(std::move(options))) {}
 
-GameServer::~GameServer() { Stop(); }
+GameServer::~GameServer() {
+    Stop();
+    // The store goes first: it may still run commit callbacks, which answer through the HTTP layer.
+    if (impl_) impl_->options.store.reset();
+}
 
 int GameServer::Start(const std::string& host, int port) {
-    if (impl_->started) throw std::runtime_error("the server is already running");
-    impl_->Install();
-    int bound = port;
-    if (port == 0) {
-        bound = impl_->http.bind_to_any_port(host);
-        if (bound <= 0) throw std::runtime_error("cannot listen on " + host);
-    } else if (!impl_->http.bind_to_port(host, port)) {
-        throw std::runtime_error("cannot listen on " + host + ":" + std::to_string(port));
-    }
-    // The HTTP library listens with a queue of 5 pending connections: a burst of connections beyond
-    // it (many players at once, or the accepting thread briefly not running) has SYNs dropped, and
-    // each such client waits a second for its retransmission. Listening again only raises the queue.
-    if (impl_->listenSocket != INVALID_SOCKET && ::listen(impl_->listenSocket, kListenBacklog) != 0)
-        impl_->options.log("cannot raise the accept queue; keeping the default");
-    impl_->started = true;
-    impl_->finished = false;
-    impl_->thread = std::thread([this] {
-        impl_->http.listen_after_bind();
-        impl_->finished = true;
-    });
+    if (impl_->http) throw std::runtime_error("the server is already running");
+    auto http = std::make_unique<HttpServer>(impl_->HttpOptions());
+    const int bound = http->Listen(host, port);
+    impl_->http = std::move(http);
     impl_->options.log("serving on " + host + ":" + std::to_string(bound) + impl_->settings.basePath);
     return bound;
 }
 
 void GameServer::Stop() {
-    if (!impl_ || !impl_->started) return;
-    // The listening loop must have begun, or stopping it would not reach it.
-    while (!impl_->http.is_running() && !impl_->finished) std::this_thread::yield();
-    impl_->http.stop();
-    if (impl_->thread.joinable()) impl_->thread.join();
-    impl_->started = false;
+    if (!impl_ || !impl_->http) return;
+    impl_->http->Stop();
 }
 
-GameServer::Answer GameServer::HandleWebServer(std::string_view body) { return impl_->HandleWebServer(body); }
+GameServer::Answer GameServer::HandleWebServer(std::string_view body) {
+    std::promise<Answer> answer;
+    auto future = answer.get_future();
+    impl_->HandleWebServer(body, [&answer](Answer a) { answer.set_value(std::move(a)); });
+    return future.get();
+}
 
 std::string GameServer::CheckNickname(std::string_view nickname) const { return impl_->CheckNickname(nickname); }

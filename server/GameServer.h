@@ -9,8 +9,9 @@
 //   GET  probe/<anything>     "ok"
 //
 // Refused requests get 400 (malformed form, bad check, unknown type, bad data or nickname), 404, 413
-// (body over maxBodyBytes) or 429 (rate limit) with a short text, and one log line each. The message
-// key never appears in a log line or an answer.
+// (body over maxBodyBytes), 415 (a compressed body), 431 (oversize header), 429 (rate limit) or 503
+// (connection caps) with a short text, and one log line each; the HTTP layer (HttpServer.h) bounds
+// every connection. The message key never appears in a log line or an answer.
 #pragma once
 
 #include <chrono>
@@ -48,16 +49,19 @@ public:
     GameServer& operator=(const GameServer&) = delete;
 
     // Binds to host:port (port 0: any free port) and serves on background threads until Stop.
-    // Returns the bound port; throws std::runtime_error when the address cannot be bound.
+    // Returns the bound port; throws std::runtime_error when the address cannot be bound (a port
+    // already in use is never shared).
     int Start(const std::string& host, int port);
-    // Stops serving and waits for the workers; also done by the destructor.
+    // Stops accepting, closes idle connections at once, lets the requests being answered finish and
+    // waits for the threads; also done by the destructor.
     void Stop();
 
     struct Answer {
         int status = 200;
         std::string body;
     };
-    // The answer to one request body of WebServer.aspx (what the HTTP endpoint sends).
+    // The answer to one request body of WebServer.aspx (what the HTTP endpoint sends); waits for the
+    // commit of a write.
     Answer HandleWebServer(std::string_view body);
 
     // The refusal reason of a nickname ("" when acceptable): empty, too long, a control character or

@@ -1,14 +1,18 @@
 // Where the server keeps the players' summaries and builds the leaderboards from them.
 //
-// Implementations are safe to call from many threads at once. SqlitePlayerStore is the one in use;
-// a store for a database server implements the same interface.
+// Implementations are safe to call from many threads at once: SQLite for one machine, PostgreSQL for
+// several instances sharing one database.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <exception>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "net/Messages.h"
 
@@ -22,8 +26,28 @@ struct PlayerSummary {
     std::string createDateTime;  // as the game sent it
 };
 
+// The first places of both leaderboards, shared and never changed once built (a change of the boards
+// builds new lists).
+struct RankingLists {
+    std::vector<RankingDataItem> byValue;
+    std::vector<PassLevelRankingDataItem> byLevel;
+};
+
+// A leaderboard answer without copying the lists.
+struct RankingView {
+    std::shared_ptr<const RankingLists> lists;
+    std::int32_t selfRank = -1;
+    std::int32_t selfSumZhanLi = 0;
+    std::int32_t selfBattleZhanLi = 0;
+    std::int32_t selfPassLevelRank = -1;
+    std::int32_t selfPassLevel = 0;
+};
+
 class PlayerStore {
 public:
+    // Called once a write is committed (nullptr) or has failed; possibly on another thread.
+    using WriteDone = std::function<void(std::exception_ptr failure)>;
+
     virtual ~PlayerStore() = default;
 
     // Inserts or updates the player's summary. With keepNickname the stored nickname stays (a new
@@ -41,6 +65,36 @@ public:
     // values first. Levels board: higher passLevel first, then whoever reached it first. Own places
     // are 1-based and -1 for an unknown player.
     virtual RankingDataResponse GetRanking(const std::string& userId, int count) = 0;
+
+    // The same as GetRanking with the lists shared; by default built from GetRanking.
+    virtual RankingView GetRankingView(const std::string& userId, int count) {
+        RankingDataResponse r = GetRanking(userId, count);
+        auto lists = std::make_shared<RankingLists>();
+        lists->byValue = std::move(r.rankingDataItems);
+        lists->byLevel = std::move(r.passLevelRankingDataItems);
+        return {std::move(lists), r.selfRank, r.selfSumZhanLi, r.selfBattleZhanLi, r.selfPassLevelRank, r.selfPassLevel};
+    }
+
+    // The same writes without waiting: `done` runs once the write is committed. Stores that group
+    // writes into shared transactions override these; by default they call the waiting forms.
+    virtual void SavePlayerAsync(const PlayerSummary& summary, bool keepNickname, WriteDone done) {
+        std::exception_ptr failure;
+        try {
+            SavePlayer(summary, keepNickname);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        done(failure);
+    }
+    virtual void SetNicknameAsync(const std::string& userId, const std::string& nickname, WriteDone done) {
+        std::exception_ptr failure;
+        try {
+            SetNickname(userId, nickname);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        done(failure);
+    }
 };
 
 // SQLite in WAL mode (synchronous=NORMAL) with prepared statements only. Writes that arrive while
@@ -49,3 +103,11 @@ public:
 // the own places, so reads never wait for the disk. Throws std::runtime_error when the database cannot
 // be opened or a write fails.
 std::unique_ptr<PlayerStore> OpenSqlitePlayerStore(const std::filesystem::path& databaseFile);
+
+// PostgreSQL at `address` ("postgresql://user@host:port/database?..."), through parameterised
+// statements only. Creates or migrates the schema (versioned) at open; writes are upserts grouped
+// into shared transactions; each instance keeps a copy of the leaderboards that it refreshes from the
+// database at least every `refreshInterval`, so instances sharing one database agree within it.
+// Throws std::runtime_error (never showing the address, which may hold a password).
+std::unique_ptr<PlayerStore> OpenPostgresPlayerStore(const std::string& address,
+                                                     std::chrono::milliseconds refreshInterval = std::chrono::milliseconds(250));

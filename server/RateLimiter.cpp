@@ -21,6 +21,16 @@ bool RateLimiter::Allow(const std::string& address, Clock::time_point now) {
     return true;
 }
 
+bool RateLimiter::WouldAllow(const std::string& address, Clock::time_point now) const {
+    std::lock_guard lock(mutex_);
+    const auto it = buckets_.find(address);
+    if (it == buckets_.end()) return true;
+    double tokens = it->second.tokens;
+    if (now > it->second.last)
+        tokens = std::min(burst_, tokens + std::chrono::duration<double>(now - it->second.last).count() * rate_);
+    return tokens >= 1.0;
+}
+
 std::size_t RateLimiter::TrackedAddresses() const {
     std::lock_guard lock(mutex_);
     return buckets_.size();

@@ -18,6 +18,8 @@ public:
 
     // Takes one token from the address's bucket; false when it is empty.
     bool Allow(const std::string& address, Clock::time_point now);
+    // Whether Allow would succeed now, taking nothing.
+    bool WouldAllow(const std::string& address, Clock::time_point now) const;
 
     std::size_t TrackedAddresses() const;
 

@@ -79,6 +79,22 @@ ServerSettings ParseServerSettings(const std::string& text, const std::string& s
         Fail(source, "\"basePath\" must start and end with \"/\"");
     ReadNumber(json, "threads", s.threads, 1, 256, source);
     ReadNumber<std::size_t>(json, "maxBodyBytes", s.maxBodyBytes, 1024, 16 * 1024 * 1024, source);
+    ReadNumber<std::size_t>(json, "maxHeaderBytes", s.maxHeaderBytes, 1024, 1024 * 1024, source);
+    ReadNumber(json, "maxHeaderFields", s.maxHeaderFields, 8, 10000, source);
+    ReadNumber(json, "maxConnections", s.maxConnections, 1, 1000000, source);
+    ReadNumber(json, "maxConnectionsPerAddress", s.maxConnectionsPerAddress, 1, 1000000, source);
+    if (const auto it = json.find("trustedProxies"); it != json.end()) {
+        if (!it->is_array()) Fail(source, "\"trustedProxies\" must be a list of addresses");
+        s.trustedProxies.clear();
+        for (const auto& v : *it) {
+            if (!v.is_string() || v.get<std::string>().empty())
+                Fail(source, "\"trustedProxies\" must be a list of addresses");
+            s.trustedProxies.push_back(v.get<std::string>());
+        }
+    }
+    ReadText(json, "database", s.database, source);
+    if (!s.database.empty() && s.database.rfind("postgresql://", 0) != 0 && s.database.rfind("postgres://", 0) != 0)
+        Fail(source, "\"database\" must be empty (SQLite) or a postgresql:// address");
     ReadNumber(json, "rateLimitPerSecond", s.rateLimitPerSecond, 0.0, 1e9, source);
     ReadNumber(json, "rateLimitBurst", s.rateLimitBurst, 1.0, 1e9, source);
     ReadNumber(json, "keepAliveMaxCount", s.keepAliveMaxCount, 1, 1000000, source);
@@ -106,6 +122,12 @@ std::string ServerSettingsToJson(const ServerSettings& s) {
     json["basePath"] = s.basePath;
     json["threads"] = s.threads;
     json["maxBodyBytes"] = s.maxBodyBytes;
+    json["maxHeaderBytes"] = s.maxHeaderBytes;
+    json["maxHeaderFields"] = s.maxHeaderFields;
+    json["maxConnections"] = s.maxConnections;
+    json["maxConnectionsPerAddress"] = s.maxConnectionsPerAddress;
+    json["trustedProxies"] = s.trustedProxies;
+    json["database"] = s.database;
     json["rateLimitPerSecond"] = s.rateLimitPerSecond;
     json["rateLimitBurst"] = s.rateLimitBurst;
     json["keepAliveMaxCount"] = s.keepAliveMaxCount;

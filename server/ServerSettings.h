@@ -17,17 +17,32 @@ struct ServerSettings {
     std::string messageKey;
     // Path prefix of every endpoint ("/" or "/something/"), matching the game's server base address.
     std::string basePath = "/";
-    // Worker threads answering requests (each keep-alive connection holds one while it is open).
+    // Threads running the network event loops; an open connection holds none of them while it waits.
     int threads = 16;
-    // Largest request body accepted; larger bodies are answered 413.
+    // Largest request body accepted; larger bodies are answered 413 before they are read.
     std::size_t maxBodyBytes = 64 * 1024;
+    // Bounds of a request's header (request line and fields together, and the number of fields);
+    // beyond them the answer is 431.
+    std::size_t maxHeaderBytes = 8 * 1024;
+    int maxHeaderFields = 64;
+    // Open connections in total and from one address; beyond them a new connection is answered 503
+    // and closed.
+    int maxConnections = 10000;
+    int maxConnectionsPerAddress = 64;
+    // Addresses of reverse proxies (such as nginx) whose "X-Real-IP" header names the player's address;
+    // their own connections count only towards maxConnections.
+    std::vector<std::string> trustedProxies;
+    // The player database: empty for SQLite in the data folder (players.db), or a PostgreSQL connection
+    // address "postgresql://..." (also given with --db). Never logged.
+    std::string database;
     // Per-address token bucket: sustained requests per second and burst size.
     double rateLimitPerSecond = 20.0;
     double rateLimitBurst = 60.0;
     // Keep-alive: requests per connection and idle seconds before a connection is closed.
     int keepAliveMaxCount = 1000;
     int keepAliveTimeoutSeconds = 5;
-    // Seconds a client may take to send its request.
+    // Seconds a client may take to send a whole request (request line, header and body) and to read
+    // the answer.
     int readTimeoutSeconds = 5;
     // The banned-word table ("\r\n" rows of ","-separated words). Empty in the file: the shipped one,
     // ShippedBannedWordsFile().

@@ -1,8 +1,5 @@
 #include <sqlite3.h>
 
-#include <ext/pb_ds/assoc_container.hpp>
-#include <ext/pb_ds/tree_policy.hpp>
-
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -14,6 +11,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "server/GroupCommit.h"
+#include "server/PlayerBoards.h"
 #include "server/PlayerStore.h"
 
 namespace {
@@ -148,59 +147,9 @@ constexpr const char* kLoadAll =
     "SELECT user_id, nickname, sum_zhanli, battle_zhanli, pass_level, gold, create_date_time, sum_tie, pass_tie "
     "FROM players";
 
-// Battle-value board order: higher values first, then the earlier arrival.
-struct ValueKey {
-    std::int32_t sum;
-    std::int32_t battle;
-    std::int64_t order;
-};
-struct ValueAhead {
-    bool operator()(const ValueKey& a, const ValueKey& b) const {
-        if (a.sum != b.sum) return a.sum > b.sum;
-        if (a.battle != b.battle) return a.battle > b.battle;
-        return a.order < b.order;
-    }
-};
-struct LevelKey {
-    std::int32_t level;
-    std::int64_t order;
-};
-struct LevelAhead {
-    bool operator()(const LevelKey& a, const LevelKey& b) const {
-        if (a.level != b.level) return a.level > b.level;
-        return a.order < b.order;
-    }
-};
-
-struct Player {
-    PlayerSummary summary;
-    std::int64_t valueOrder = 0;  // when the current battle values were reached
-    std::int64_t levelOrder = 0;  // when the current level count was reached
-    ValueKey Value() const { return {summary.sumZhanLi, summary.battleZhanLi, valueOrder}; }
-    LevelKey Level() const { return {summary.passLevel, levelOrder}; }
-};
-
-template <class Key, class Ahead>
-using Board = __gnu_pbds::tree<Key, const Player*, Ahead, __gnu_pbds::rb_tree_tag,
-                               __gnu_pbds::tree_order_statistics_node_update>;
-
-// One write waiting for its commit.
-struct Write {
-    PlayerSummary summary;
-    bool nicknameOnly = false;  // a nickname change
-    bool keepNickname = false;
-};
-
-// Writes committed together.
-struct Batch {
-    std::vector<Write> writes;
-    bool done = false;
-    std::string failure;
-};
-
-// The store: SQLite holds the data, an in-memory copy with order-statistics trees answers the
-// leaderboards. Writes that arrive while a commit runs are committed together in the next
-// transaction, then applied to the memory copy; a write returns once its transaction committed.
+// The store: SQLite holds the data, PlayerBoards the in-memory copy that answers the leaderboards.
+// Writes go through the group-commit queue: its thread commits whatever queued up while the previous
+// transaction ran, in one transaction, then puts the result into the memory copy and acknowledges.
 class SqlitePlayerStore final : public PlayerStore {
 public:
     explicit SqlitePlayerStore(const std::filesystem::path& file) : connection_(file) {
@@ -214,9 +163,12 @@ public:
         // connection and thread, so a commit never waits for one.
         connection_.Exec("PRAGMA wal_autocheckpoint=0");
         checkpointer_ = std::thread([this, file] { CheckpointLoop(file); });
+        queue_ = std::make_unique<GroupCommitQueue>([this](const std::vector<PendingWrite>& batch) { Commit(batch); },
+                                                    kMaxBatch);
     }
 
     ~SqlitePlayerStore() override {
+        queue_.reset();  // commits what is queued
         {
             std::lock_guard lock(checkpointMutex_);
             stopping_ = true;
@@ -226,79 +178,33 @@ public:
     }
 
     void SavePlayer(const PlayerSummary& summary, bool keepNickname) override {
-        Write write;
-        write.summary = summary;
-        write.keepNickname = keepNickname;
-        Submit(std::move(write));
+        queue_->SubmitAndWait(PlayerWrite{summary, false, keepNickname});
     }
-
     void SetNickname(const std::string& userId, const std::string& nickname) override {
-        Write write;
-        write.summary.userId = userId;
-        write.summary.nickname = nickname;
-        write.nicknameOnly = true;
-        Submit(std::move(write));
+        queue_->SubmitAndWait(PlayerWrite{PlayerSummary{userId, nickname}, true, false});
+    }
+    void SavePlayerAsync(const PlayerSummary& summary, bool keepNickname, WriteDone done) override {
+        queue_->Submit(PlayerWrite{summary, false, keepNickname}, std::move(done));
+    }
+    void SetNicknameAsync(const std::string& userId, const std::string& nickname, WriteDone done) override {
+        queue_->Submit(PlayerWrite{PlayerSummary{userId, nickname}, true, false}, std::move(done));
     }
 
     std::optional<PlayerSummary> FindPlayer(const std::string& userId) override {
-        std::lock_guard lock(dataMutex_);
-        const auto it = players_.find(userId);
-        if (it == players_.end()) return std::nullopt;
-        return it->second.summary;
+        auto found = boards_.Find(userId);
+        if (!found) return std::nullopt;
+        return found->summary;
     }
 
     RankingDataResponse GetRanking(const std::string& userId, int count) override {
-        RankingDataResponse response;
-        const auto limit = static_cast<std::size_t>(std::max(0, count));
-        std::shared_ptr<const TopLists> top;
-        {
-            std::lock_guard lock(dataMutex_);
-            if (!top_ || top_->limit != limit) top_ = BuildTop(limit);
-            top = top_;
-            FillSelf(userId, response);
-        }
-        // The lists are copied outside the lock; a commit replaces top_ rather than changing it.
-        response.rankingDataItems = top->byValue;
-        response.passLevelRankingDataItems = top->byLevel;
-        return response;
+        return boards_.GetRanking(userId, count);
+    }
+    RankingView GetRankingView(const std::string& userId, int count) override {
+        return boards_.GetRankingView(userId, count);
     }
 
 private:
-    // The first places of both boards, rebuilt after every commit once somebody asked for them.
-    struct TopLists {
-        std::size_t limit = 0;
-        std::vector<RankingDataItem> byValue;
-        std::vector<PassLevelRankingDataItem> byLevel;
-    };
-
-    // Under dataMutex_.
-    std::shared_ptr<const TopLists> BuildTop(std::size_t limit) const {
-        auto top = std::make_shared<TopLists>();
-        top->limit = limit;
-        top->byValue.reserve(std::min(limit, players_.size()));
-        top->byLevel.reserve(std::min(limit, players_.size()));
-        for (auto it = byValue_.begin(); it != byValue_.end() && top->byValue.size() < limit; ++it) {
-            const PlayerSummary& s = it->second->summary;
-            top->byValue.emplace_back(s.nickname, s.sumZhanLi, s.battleZhanLi);
-        }
-        for (auto it = byLevel_.begin(); it != byLevel_.end() && top->byLevel.size() < limit; ++it) {
-            const PlayerSummary& s = it->second->summary;
-            top->byLevel.emplace_back(s.nickname, s.passLevel);
-        }
-        return top;
-    }
-
-    // Under dataMutex_.
-    void FillSelf(const std::string& userId, RankingDataResponse& response) const {
-        const auto self = players_.find(userId);
-        if (self == players_.end()) return;
-        const Player& p = self->second;
-        response.selfRank = static_cast<std::int32_t>(byValue_.order_of_key(p.Value()) + 1);
-        response.selfSumZhanLi = p.summary.sumZhanLi;
-        response.selfBattleZhanLi = p.summary.battleZhanLi;
-        response.selfPassLevelRank = static_cast<std::int32_t>(byLevel_.order_of_key(p.Level()) + 1);
-        response.selfPassLevel = p.summary.passLevel;
-    }
+    static constexpr std::size_t kMaxBatch = 4096;
 
     void CheckpointLoop(const std::filesystem::path& file) {
         std::optional<Connection> connection;
@@ -320,8 +226,9 @@ private:
     void Load() {
         Statement all(connection_.db(), kLoadAll);
         all.Begin();
+        std::vector<StoredPlayer> players;
         while (all.Step()) {
-            Player p;
+            StoredPlayer p;
             p.summary.userId = all.Text(0);
             p.summary.nickname = all.Text(1);
             p.summary.sumZhanLi = static_cast<std::int32_t>(all.Int(2));
@@ -332,79 +239,43 @@ private:
             p.valueOrder = -all.Int(7);
             p.levelOrder = -all.Int(8);
             order_ = std::max({order_, p.valueOrder, p.levelOrder});
-            auto [it, inserted] = players_.emplace(p.summary.userId, std::move(p));
-            if (inserted) Index(it->second);
+            players.push_back(std::move(p));
         }
         all.Done();
+        boards_.Put(players);
     }
 
-    void Index(const Player& p) {
-        byValue_.insert({p.Value(), &p});
-        byLevel_.insert({p.Level(), &p});
-    }
-    void Unindex(const Player& p) {
-        byValue_.erase(p.Value());
-        byLevel_.erase(p.Level());
-    }
-
-    // Group commit: a write joins the pending batch. When no commit is running, its writer commits
-    // the whole pending batch; otherwise it waits for the running commit to end and looks again, so a
-    // write committed by another writer returns as soon as that commit is done.
-    void Submit(Write write) {
-        std::unique_lock lock(queueMutex_);
-        if (!pending_) pending_ = std::make_shared<Batch>();
-        const std::shared_ptr<Batch> mine = pending_;
-        mine->writes.push_back(std::move(write));
-        while (!mine->done) {
-            if (committing_) {
-                commitEnded_.wait(lock);
-                continue;
-            }
-            committing_ = true;
-            const std::shared_ptr<Batch> batch = std::move(pending_);
-            pending_.reset();
-            lock.unlock();
-            std::string failure;
-            try {
-                Commit(batch->writes);
-            } catch (const std::exception& e) {
-                failure = e.what();
-            }
-            lock.lock();
-            batch->failure = std::move(failure);
-            batch->done = true;
-            committing_ = false;
-            commitEnded_.notify_all();
-        }
-        if (!mine->failure.empty()) throw std::runtime_error(mine->failure);
-    }
-
-    // Writes the batch in one transaction, then applies it to the memory copy.
-    void Commit(const std::vector<Write>& batch) {
-        std::vector<std::int64_t> orders;
-        orders.reserve(batch.size());
+    // On the queue's thread: writes the batch in one transaction, then puts the players it changed
+    // into the memory copy. A player written twice in one batch sees its first write.
+    void Commit(const std::vector<PendingWrite>& batch) {
+        std::unordered_map<std::string, StoredPlayer> changed;
         std::int64_t order = order_;
         begin_->Begin().Run();
         try {
-            for (const Write& w : batch) {
+            for (const PendingWrite& pending : batch) {
+                const PlayerWrite& w = pending.write;
                 const std::int64_t tie = -(++order);
-                orders.push_back(order);
                 if (w.nicknameOnly) {
                     setNickname_->Begin().Bind(1, w.summary.userId).Bind(2, w.summary.nickname).Bind(3, tie).Run();
-                    continue;
+                } else {
+                    const PlayerSummary& s = w.summary;
+                    upsert_->Begin()
+                        .Bind(1, s.userId)
+                        .Bind(2, s.nickname)
+                        .Bind(3, std::int64_t{s.sumZhanLi})
+                        .Bind(4, std::int64_t{s.battleZhanLi})
+                        .Bind(5, std::int64_t{s.passLevel})
+                        .Bind(6, std::int64_t{s.gold})
+                        .Bind(7, s.createDateTime)
+                        .Bind(8, tie)
+                        .Bind(9, std::int64_t{w.keepNickname ? 1 : 0})
+                        .Run();
                 }
-                const PlayerSummary& s = w.summary;
-                upsert_->Begin()
-                    .Bind(1, s.userId)
-                    .Bind(2, s.nickname)
-                    .Bind(3, std::int64_t{s.sumZhanLi})
-                    .Bind(4, std::int64_t{s.battleZhanLi})
-                    .Bind(5, std::int64_t{s.passLevel})
-                    .Bind(6, std::int64_t{s.gold})
-                    .Bind(7, s.createDateTime)
-                    .Bind(8, tie)
-                    .Bind(9, std::int64_t{w.keepNickname ? 1 : 0})
-                    .Run();
+                const auto before = changed.find(w.summary.userId);
+                StoredPlayer after = ApplyPlayerWrite(
+                    before != changed.end() ? std::optional<StoredPlayer>(before->second) : boards_.Find(w.summary.userId),
+                    w, order);
+                changed.insert_or_assign(w.summary.userId, std::move(after));
             }
             commit_->Begin().Run();
         } catch (...) {
@@ -412,59 +283,23 @@ private:
             throw;
         }
         order_ = order;
-
-        std::lock_guard data(dataMutex_);
-        for (std::size_t i = 0; i < batch.size(); ++i) Apply(batch[i], orders[i]);
-        if (top_) top_ = BuildTop(top_->limit);
-    }
-
-    // The same change as the statements above, on the memory copy.
-    void Apply(const Write& w, std::int64_t order) {
-        auto it = players_.find(w.summary.userId);
-        if (it == players_.end()) {
-            Player p;
-            p.summary = w.summary;
-            if (w.nicknameOnly) p.summary = PlayerSummary{w.summary.userId, w.summary.nickname};
-            p.valueOrder = order;
-            p.levelOrder = order;
-            auto inserted = players_.emplace(p.summary.userId, std::move(p)).first;
-            Index(inserted->second);
-            return;
-        }
-        Player& p = it->second;
-        Unindex(p);
-        if (w.nicknameOnly) {
-            p.summary.nickname = w.summary.nickname;
-        } else {
-            const PlayerSummary& s = w.summary;
-            if (p.summary.sumZhanLi != s.sumZhanLi || p.summary.battleZhanLi != s.battleZhanLi) p.valueOrder = order;
-            if (p.summary.passLevel != s.passLevel) p.levelOrder = order;
-            const std::string nickname = p.summary.nickname;
-            p.summary = s;
-            if (w.keepNickname) p.summary.nickname = nickname;
-        }
-        Index(p);
+        std::vector<StoredPlayer> players;
+        players.reserve(changed.size());
+        for (auto& [id, p] : changed) players.push_back(std::move(p));
+        boards_.Put(players);
     }
 
     Connection connection_;
     std::unique_ptr<Statement> begin_, commit_, upsert_, setNickname_;
-    std::int64_t order_ = 0;  // the last order handed out
-
-    std::mutex dataMutex_;  // the memory copy; held briefly (no reader/writer lock: it could starve commits)
-    std::unordered_map<std::string, Player> players_;
-    Board<ValueKey, ValueAhead> byValue_;
-    Board<LevelKey, LevelAhead> byLevel_;
-    std::shared_ptr<const TopLists> top_;
-
-    std::mutex queueMutex_;
-    std::condition_variable commitEnded_;
-    bool committing_ = false;         // a writer is committing (it alone uses the statements and order_)
-    std::shared_ptr<Batch> pending_;  // the writes queued since the last commit began
+    std::int64_t order_ = 0;  // the last order handed out (the queue's thread only, after Load)
+    PlayerBoards boards_;
 
     std::mutex checkpointMutex_;
     std::condition_variable checkpointWake_;
     bool stopping_ = false;
     std::thread checkpointer_;
+
+    std::unique_ptr<GroupCommitQueue> queue_;
 };
 
 }  // namespace

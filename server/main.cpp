@@ -1,7 +1,8 @@
-// frostknight-server --listen HOST:PORT --data-dir DIR
+// frostknight-server --listen HOST:PORT --data-dir DIR [--db postgresql://...]
 //
 // Serves the game until SIGINT or SIGTERM. Its settings live in DIR/server-settings.json, written
-// with the defaults on first start.
+// with the defaults on first start. Exits with 1 and a message when it cannot start (a busy port,
+// an unreachable database, bad settings).
 #include <signal.h>
 
 #include <charconv>
@@ -18,10 +19,12 @@ namespace {
 
 int Usage(const char* message) {
     if (message) std::cerr << "frostknight-server: " << message << '\n';
-    std::cerr << "usage: frostknight-server [--listen HOST:PORT] [--data-dir DIR]\n"
+    std::cerr << "usage: frostknight-server [--listen HOST:PORT] [--data-dir DIR] [--db postgresql://...]\n"
                  "  --listen    address to serve on (default 127.0.0.1:18080)\n"
-                 "  --data-dir  folder of the settings, the server configuration and the player database\n"
-                 "              (default ./frostknight-server-data)\n";
+                 "  --data-dir  folder of the settings, the server configuration and the SQLite player database\n"
+                 "              (default ./frostknight-server-data)\n"
+                 "  --db        keep the players in PostgreSQL at this address instead (several servers may\n"
+                 "              share it); overrides the settings' \"database\"\n";
     return 2;
 }
 
@@ -30,11 +33,12 @@ int Usage(const char* message) {
 int main(int argc, char** argv) {
     std::string listen = "127.0.0.1:18080";
     std::string dataDir = "frostknight-server-data";
+    std::string database;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") return Usage(nullptr), 0;
-        if ((arg == "--listen" || arg == "--data-dir") && i + 1 < argc) {
-            (arg == "--listen" ? listen : dataDir) = argv[++i];
+        if ((arg == "--listen" || arg == "--data-dir" || arg == "--db") && i + 1 < argc) {
+            (arg == "--listen" ? listen : arg == "--db" ? database : dataDir) = argv[++i];
         } else {
             return Usage(("unknown argument: " + arg).c_str());
         }
@@ -60,6 +64,11 @@ int main(int argc, char** argv) {
     try {
         GameServerOptions options;
         options.settings = LoadOrCreateServerSettings(dataDir);
+        if (!database.empty()) {
+            if (database.rfind("postgresql://", 0) != 0 && database.rfind("postgres://", 0) != 0)
+                return Usage("--db needs a postgresql:// address");
+            options.settings.database = database;
+        }
         options.dataDir = dataDir;
         GameServer server(std::move(options));
         server.Start(host, port);

@@ -67,6 +67,17 @@ TEST(ServerEndpoints, ProbePagesAnswer) {
     }
 }
 
+TEST(ServerEndpoints, HeadAnswersLikeGetWithoutTheBody) {
+    RunningServer s;
+    const auto head = s.client().Head("/probe/a");
+    ASSERT_TRUE(head);
+    EXPECT_EQ(head->status, 200);
+    EXPECT_EQ(head->body, "");
+    EXPECT_EQ(head->get_header_value("Content-Length"), "2");
+    EXPECT_EQ(s.client().Head("/nothing")->status, 404);
+    EXPECT_EQ(s.client().Get("/probe/a")->body, "ok");  // the connection goes on in order
+}
+
 TEST(ServerEndpoints, EndpointsFollowTheBasePath) {
     ServerSettings settings = TestSettings();
     settings.basePath = "/frost.knight/";

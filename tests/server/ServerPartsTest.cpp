@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "server/BannedWords.h"
+#include "server/NicknameCharacters.h"
 #include "server/RateLimiter.h"
 
 namespace {
@@ -29,6 +30,18 @@ TEST(BannedWordsTable, AWordMatchesWhenAllItsCharactersOccurAnywhere) {
 TEST(BannedWordsTable, CharactersAreCodePoints) {
     EXPECT_EQ(Utf8Characters("a白\xF0\x9F\x98\x80"), (std::vector<char32_t>{U'a', U'白', U'\U0001F600'}));
     EXPECT_EQ(Utf8Characters("\xFF" "a\xE7\x99"), (std::vector<char32_t>{U'\uFFFD', U'a', U'\uFFFD'}));
+}
+
+TEST(NicknameCharacters, ControlsAndLineBreakingSeparatorsAreRefused) {
+    struct Case {
+        char32_t c;
+        bool refused;
+    };
+    for (const Case c : {Case{0x00, true}, Case{0x1F, true}, Case{0x20, false}, Case{0x7E, false}, Case{0x7F, true},
+                         Case{0x80, true}, Case{0x85, true}, Case{0x9F, true}, Case{0xA0, false}, Case{0xA1, false},
+                         Case{0x2027, false}, Case{0x2028, true}, Case{0x2029, true}, Case{0x202A, false},
+                         Case{U'白', false}, Case{0x1F600, false}})
+        EXPECT_EQ(IsRefusedNicknameCharacter(c.c), c.refused) << std::hex << static_cast<unsigned>(c.c);
 }
 
 TEST(TokenBucket, BurstThenSteadyRatePerAddress) {
@@ -60,6 +73,7 @@ TEST(TokenBucket, KeepsABoundedNumberOfAddresses) {
 
 #include "ServerTestSupport.h"
 #include "server/PlayerStore.h"
+#include "StoreContract.h"
 
 namespace {
 
@@ -93,6 +107,74 @@ TEST(SqliteStore, KeepsSummariesNicknamesAndPlacesAcrossReopening) {
     EXPECT_EQ(ranking.passLevelRankingDataItems[0], PassLevelRankingDataItem("甲", 3));
     EXPECT_EQ(ranking.passLevelRankingDataItems[1], PassLevelRankingDataItem("乙", 1));
     EXPECT_EQ(store->GetRanking("C", 100).selfRank, 3);
+}
+
+TEST(SqliteStore, TiesFollowTheArrivalOrderAcrossReopening) {
+    TempFolder folder;
+    storecontract::TiesFollowTheArrivalOrderAcrossReopening([&] { return OpenSqlitePlayerStore(folder.path() / "players.db"); });
+}
+
+TEST(SqliteStore, TextsComeBackAsTheyWere) {
+    TempFolder folder;
+    storecontract::TextsComeBackAsTheyWere([&] { return OpenSqlitePlayerStore(folder.path() / "players.db"); });
+}
+
+TEST(SqliteStore, WritesQueuedTogetherApplyInOrder) {
+    TempFolder folder;
+    storecontract::WritesQueuedTogetherApplyInOrder([&] { return OpenSqlitePlayerStore(folder.path() / "players.db"); });
+}
+
+TEST(SqliteStore, ConcurrentWritesAreAllKept) {
+    TempFolder folder;
+    storecontract::ConcurrentWritesAreAllKept([&] { return OpenSqlitePlayerStore(folder.path() / "players.db"); });
+}
+
+}  // namespace
+
+#include "server/PlayerBoards.h"
+
+namespace {
+
+StoredPlayer Board(const std::string& id, int sum, int level, std::int64_t order) {
+    StoredPlayer p;
+    p.summary = PlayerSummary{id, "n" + id, sum, 0, level, 0, ""};
+    p.valueOrder = order;
+    p.levelOrder = order;
+    return p;
+}
+
+// The shared first places are kept while changes stay below them, and built again when one reaches them.
+TEST(PlayerBoardsTop, ListsChangeOnlyWhenAChangeReachesThem) {
+    PlayerBoards boards;
+    std::vector<StoredPlayer> players;
+    for (int i = 0; i < 10; ++i) players.push_back(Board("P" + std::to_string(i), 100 - i, 100 - i, i));
+    boards.Put(players);
+    const auto first = boards.GetRankingView("P9", 3).lists;
+    boards.Put({Board("P8", 50, 50, 20)});  // below the first three before and after
+    boards.Put({Board("NEW", 10, 10, 21)});
+    EXPECT_EQ(boards.GetRankingView("P9", 3).lists, first);
+    EXPECT_EQ(boards.GetRankingView("NEW", 3).selfRank, 11);
+    struct Case {
+        const char* what;
+        StoredPlayer change;
+        std::vector<std::string> top;
+    };
+    const std::vector<Case> cases = {
+        {"climbs into them", Board("P7", 1000, 0, 30), {"nP7", "nP0", "nP1"}},
+        {"drops out of them", Board("P7", 0, 0, 31), {"nP0", "nP1", "nP2"}},
+        {"renamed among them", [] { auto p = Board("P1", 99, 99, 1); p.summary.nickname = "改"; return p; }(), {"nP0", "改", "nP2"}},
+        {"a level board entry", Board("P9", 1, 1000, 32), {"nP0", "改", "nP2"}},
+    };
+    for (const auto& c : cases) {
+        const auto before = boards.GetRankingView("P0", 3).lists;
+        boards.Put({c.change});
+        const auto after = boards.GetRankingView("P0", 3).lists;
+        EXPECT_NE(before, after) << c.what;
+        std::vector<std::string> names;
+        for (const auto& item : after->byValue) names.push_back(item.nickname);
+        EXPECT_EQ(names, c.top) << c.what;
+    }
+    EXPECT_EQ(boards.GetRankingView("P0", 3).lists->byLevel.at(0).nickname, "nP9");
 }
 
 }  // namespace

@@ -54,6 +54,13 @@ TEST(ServerRefusals, MalformedAndUnsignedFormsGet400WithAReason) {
                                                   "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF")),
          "bad check"},
         {"version not a number", signedForm({{"requestType", "1"}, {"version", "3a"}, {"data", json}}), "bad version"},
+        {"version with a leading zero", signedForm({{"requestType", "1"}, {"version", "03"}, {"data", json}}),
+         "bad version"},
+        {"version minus zero", signedForm({{"requestType", "1"}, {"version", "-0"}, {"data", json}}), "bad version"},
+        {"type with a leading zero", signedForm({{"requestType", "01"}, {"version", "3"}, {"data", json}}),
+         "unknown request type"},
+        {"type zero written twice", signedForm({{"requestType", "00"}, {"version", "3"}, {"data", json}}),
+         "unknown request type"},
         {"unknown type", signedForm({{"requestType", "7"}, {"version", "3"}, {"data", json}}), "unknown request type"},
         {"type not a number", signedForm({{"requestType", "one"}, {"version", "3"}, {"data", json}}),
          "unknown request type"},
@@ -91,6 +98,11 @@ TEST(ServerRefusals, BadNicknamesAreRefusedAndChangeNothing) {
         {"一,二", "nickname holds a banned word"},
         {"a\r\nb", "nickname holds a control character"},
         {"tab\there", "nickname holds a control character"},
+        {"a\u0085b", "nickname holds a control character"},  // next line (C1)
+        {"\u0080x", "nickname holds a control character"},
+        {"x\u009F", "nickname holds a control character"},
+        {"a\u2028b", "nickname holds a control character"},  // line separator
+        {"a\u2029b", "nickname holds a control character"},  // paragraph separator
         {"", "empty nickname"},
         {"十六个字的名字是太长了不能用的啊", "nickname longer than 15 characters"},
         {std::string(16, 'x'), "nickname longer than 15 characters"},

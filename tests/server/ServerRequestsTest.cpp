@@ -167,4 +167,29 @@ TEST(ServerRequests, ConcurrentUploadsAreAllStored) {
     EXPECT_EQ(s.Ranking(Id(0))->selfRank, kThreads * kEach);
 }
 
+// The leaderboard answer is built from cached pieces; it must be exactly the bytes the message's own
+// serialisation gives, for every player and after every change.
+TEST(ServerRequests, LeaderboardAnswersAreTheMessagesOwnBytes) {
+    RunningServer s;
+    const std::vector<std::string> names = {"a\"b", "<x>", "反\\斜", "\xF0\x9F\x98\x80", "普通", "tab"};
+    for (std::size_t round = 0; round < 3; ++round) {
+        for (std::size_t i = 0; i < names.size(); ++i)
+            ASSERT_TRUE(s.Upload(Id(static_cast<int>(i)), names[i], static_cast<int>(100 * i + round), 7, static_cast<int>(i)));
+        for (const int user : {0, 3, 5, 99}) {
+            GetRankingDataRequest request;
+            request.userId = Id(user);
+            const auto result = s.Post(BuildRequestForm(enRequestType::GetRankingData, request.ToJson(), kTestKey));
+            ASSERT_TRUE(result);
+            ASSERT_EQ(result->status, 200);
+            const auto data = ReadCheckedResponse(result->body, kTestKey);
+            ASSERT_TRUE(data) << result->body;
+            const auto parsed = RankingDataResponse::FromJson(*data);
+            ASSERT_TRUE(parsed);
+            EXPECT_EQ(result->body, WriteResponse(parsed->ToJson(), kTestKey)) << "round " << round << " user " << user;
+            EXPECT_EQ(parsed->rankingDataItems.at(0).sumZhanLi, static_cast<int>(100 * (names.size() - 1) + round));
+        }
+    }
+}
+
 }  // namespace
+

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -33,10 +34,18 @@ inline ServerSettings TestSettings() {
     return s;
 }
 
+// Where the servers of a test program keep their players: unset, SQLite in the data folder; set (by
+// the program that runs the same tests against PostgreSQL), a fresh database address per server.
+inline std::function<std::string()>& TestDatabaseSource() {
+    static std::function<std::string()> source;
+    return source;
+}
+
 class RunningServer {
 public:
     explicit RunningServer(ServerSettings settings = TestSettings(), std::filesystem::path dataDir = {})
         : settings_(settings) {
+        if (settings.database.empty() && TestDatabaseSource()) settings.database = TestDatabaseSource()();
         GameServerOptions options;
         options.settings = settings;
         options.dataDir = dataDir.empty() ? folder_.path() : dataDir;
