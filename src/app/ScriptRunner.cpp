@@ -260,6 +260,10 @@ bool ScriptRunner::RunLine(engine::App& app, const ScriptLine& line, std::string
             };
         } else if (kind == "screen") {
             const std::string name = w[1];
+            if (c == "wait-until" && w.size() >= 3 && !ParseInt(w[2], maxFrames)) {
+                why = "wait-until frames must be a whole number";
+                return false;
+            }
             holds = [name] {
                 engine::ScreenStack* stack = engine::ScreenStack::Current();
                 return stack != nullptr && stack->Top() != nullptr && name == stack->Top()->ScreenName();

@@ -11,8 +11,9 @@
 //   wait N                          run N frames
 //   wait Ns                         run frames for N seconds of unscaled time ("wait 2.5s")
 //   wait-until shown|hidden PATH [MAXFRAMES]
-//   wait-until text PATH = VALUE [MAXFRAMES is not given here; 600 frames]
-//                                   run frames until it holds (fails after MAXFRAMES, 600 by default)
+//   wait-until screen NAME [MAXFRAMES]
+//   wait-until text PATH = VALUE    run frames until it holds (fails after MAXFRAMES, 600 by default;
+//                                   600 for text)
 //   expect shown PATH               the node exists and is shown
 //   expect hidden PATH              the node is missing or hidden
 //   expect text PATH = VALUE        the node's Text shows exactly VALUE

@@ -305,9 +305,9 @@ def package(build_dir, root):
     for needed in ("libsdl2-2.0-0", "libsdl2-ttf-2.0-0", "libsdl2-image-2.0-0", "libsdl2-mixer-2.0-0",
                    "libcurl4", "libsqlite3-0", "fonts-noto-cjk"):
         check(needed in game, "frostknight depends on " + needed)
-    for needed in ("libsqlite3-0", "libcpp-httplib0.11", "adduser"):
+    for needed in ("libsqlite3-0", "libpq5", "adduser"):
         check(needed in server, "frostknight-server depends on " + needed)
-    for unwanted in ("libsdl2", "fonts-noto-cjk"):
+    for unwanted in ("libsdl2", "fonts-noto-cjk", "libcpp-httplib"):
         check(unwanted not in server, "frostknight-server does not depend on " + unwanted)
     check("frostknight-server" in names.get("frostknight", ("", {}))[1].get("Recommends", ""),
           "frostknight recommends frostknight-server")
