@@ -226,6 +226,7 @@ void AncientBattlePanel::OnEnter(const engine::ScreenArgs& args) {
 }
 
 void AncientBattlePanel::OnExit() {
+    levelDetailPanel = Stack() != nullptr ? Stack()->Find<LevelDetailPanel>() : nullptr;
     if (levelDetailPanel != nullptr && levelDetailPanel->IsOpen()) levelDetailPanel->Close();
     isShowDetail = false;
 }
@@ -297,10 +298,7 @@ void AncientBattlePanel::OnNextChapterButtonClick() {
 }
 
 LevelDetailPanel* AncientBattlePanel::Detail() {
-    if (levelDetailPanel == nullptr && Stack() != nullptr) {
-        levelDetailPanel = Stack()->Get<LevelDetailPanel>();
-        if (levelDetailPanel != nullptr) levelDetailPanel->owner = this;
-    }
+    levelDetailPanel = Stack() != nullptr ? Stack()->Get<LevelDetailPanel>() : nullptr;
     return levelDetailPanel;
 }
 
@@ -338,6 +336,7 @@ void AncientBattlePanel::ShowDetailPanel(const LevelData& level) {
 }
 
 void AncientBattlePanel::OnCloseLevelDetailPanleClick() {
+    levelDetailPanel = Stack() != nullptr ? Stack()->Find<LevelDetailPanel>() : nullptr;
     isShowDetail = false;
     ApplyRowGeometry();
     if (levelDetailPanel != nullptr && levelDetailPanel->IsOpen()) levelDetailPanel->Close();

@@ -107,7 +107,7 @@ public:
     engine::Node* previousChapterButton = nullptr;
     engine::Node* nextChapterButton = nullptr;
     engine::ScrollList* levelRow = nullptr;
-    LevelDetailPanel* levelDetailPanel = nullptr;  // built on first use
+    LevelDetailPanel* levelDetailPanel = nullptr;  // the detail (built on first use, looked up each time)
 
     AncientBattlePanel();
 

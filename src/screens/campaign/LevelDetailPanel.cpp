@@ -22,17 +22,18 @@ void LevelDetailPanel::OnBind(engine::Binder& binder) {
     disableBeginBattleImage = binder.Child("Window/DisableBeginBattleImage");
     beginBattleButton = binder.Child("Window/BeginBattleButton");
     binder.OnClick("Window/BeginBattleButton", [this] {
-        if (owner != nullptr) owner->OnBeginBattleButtonClick();
+        if (AncientBattlePanel* owner = Owner()) owner->OnBeginBattleButtonClick();
     });
     // Closing the detail makes no sound.
-    binder.OnClick("Window/CloseButton", [this] {
-        if (owner != nullptr) owner->OnCloseLevelDetailPanleClick();
-        else Close();
-    }, engine::kSilentClick);
+    binder.OnClick("Window/CloseButton", [this] { OnBack(); }, engine::kSilentClick);
+}
+
+AncientBattlePanel* LevelDetailPanel::Owner() const {
+    return Stack() != nullptr ? Stack()->Find<AncientBattlePanel>() : nullptr;
 }
 
 bool LevelDetailPanel::OnBack() {
-    if (owner != nullptr) owner->OnCloseLevelDetailPanleClick();
+    if (AncientBattlePanel* owner = Owner()) owner->OnCloseLevelDetailPanleClick();
     else Close();
     return true;
 }

@@ -44,7 +44,9 @@ public:
     engine::Text* beginBattleButtonText = nullptr;
     engine::Node* disableBeginBattleImage = nullptr;
     engine::Node* beginBattleButton = nullptr;
-    AncientBattlePanel* owner = nullptr;
+
+    // The campaign screen this detail belongs to (found on the stack; null without one).
+    AncientBattlePanel* Owner() const;
 
     // Fills the reward grid of one star count with the level's drops of that group (cells are kept
     // and reused; extra ones are hidden).
