@@ -13,6 +13,7 @@
 
 #include "fk_build_settings.h"
 #include "net/Envelope.h"
+#include "platform/Paths.h"
 
 namespace {
 
@@ -52,10 +53,15 @@ void ReadText(const Json& json, const char* name, std::string& value, const std:
 
 }  // namespace
 
+std::string ShippedBannedWordsFile() {
+    return platform::FindSharedData("server/PingBiCiKu", fs::path(FK_ASSETS_DIR) / "GameDatas" / "PingBiCiKu")
+        .path.string();
+}
+
 ServerSettings ServerSettings::Defaults() {
     ServerSettings s;
     s.messageKey = FK_BUILD_MESSAGE_KEY;
-    s.bannedWordsFile = std::string(FK_ASSETS_DIR) + "/GameDatas/PingBiCiKu";
+    s.bannedWordsFile = ShippedBannedWordsFile();
     s.acceptedVersions = ServerCommonDefine::enableVersionList;
     return s;
 }
@@ -79,6 +85,7 @@ ServerSettings ParseServerSettings(const std::string& text, const std::string& s
     ReadNumber(json, "keepAliveTimeoutSeconds", s.keepAliveTimeoutSeconds, 1, 3600, source);
     ReadNumber(json, "readTimeoutSeconds", s.readTimeoutSeconds, 1, 3600, source);
     ReadText(json, "bannedWordsFile", s.bannedWordsFile, source);
+    if (s.bannedWordsFile.empty()) s.bannedWordsFile = ShippedBannedWordsFile();
     if (const auto it = json.find("acceptedVersions"); it != json.end()) {
         if (!it->is_array() || it->empty()) Fail(source, "\"acceptedVersions\" must be a list of whole numbers");
         s.acceptedVersions.clear();
@@ -121,7 +128,10 @@ ServerSettings LoadOrCreateServerSettings(const fs::path& dataDir) {
 
     if (!fs::exists(file)) {
         const ServerSettings defaults = ServerSettings::Defaults();
-        const std::string text = ServerSettingsToJson(defaults);
+        // The table's place is not written down: the file keeps following the installed one.
+        ServerSettings written = defaults;
+        written.bannedWordsFile.clear();
+        const std::string text = ServerSettingsToJson(written);
         const fs::path temp = dataDir / (std::string(kFileName) + ".tmp");
         const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         if (fd < 0) Fail(temp.string(), std::string("cannot write: ") + std::strerror(errno));

@@ -29,7 +29,8 @@ struct ServerSettings {
     int keepAliveTimeoutSeconds = 5;
     // Seconds a client may take to send its request.
     int readTimeoutSeconds = 5;
-    // The banned-word table the game ships ("\r\n" rows of ","-separated words).
+    // The banned-word table ("\r\n" rows of ","-separated words). Empty in the file: the shipped one,
+    // ShippedBannedWordsFile().
     std::string bannedWordsFile;
     // Protocol versions accepted; other versions get the update answer.
     std::vector<int> acceptedVersions;
@@ -41,9 +42,14 @@ struct ServerSettings {
     // time endpoint answers in that local time, the stand-in public time service in UTC.
     int localTimeOffsetSeconds = 8 * 3600;
 
-    // The defaults: build message key, the banned words under the game's assets, version 3.
+    // The defaults: build message key, the shipped banned words, version 3.
     static ServerSettings Defaults();
 };
+
+// The banned-word table the server ships: "server/PingBiCiKu" in the shared data folder (beside the
+// program, then the XDG data folders; see platform/Paths.h); a server run from its build folder uses
+// the game's table in the checkout. Empty when there is none.
+std::string ShippedBannedWordsFile();
 
 // Reads <dataDir>/server-settings.json, creating the folder and writing the file with the defaults
 // when it is missing. A file readable by others is narrowed to mode 0600. Throws std::runtime_error.

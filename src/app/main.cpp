@@ -3,6 +3,7 @@
 //   frostknight [--config FILE] [--set key=value]... [--server URL] [--data-dir DIR] [--assets DIR]
 //               [--headless --frames N [--screenshot FILE]] [--dump-settings] [--help]
 //               [--battle LEVEL | --dungeon ID] [--formation "heroId:level:star,..."]
+//               [--open SCREEN] [--script FILE]
 
 #include <charconv>
 #include <cstdio>
@@ -13,10 +14,12 @@
 
 #include "StartUpWiring.h"
 #include "app/BattleLauncher.h"
+#include "app/ScriptRunner.h"
 #include "data/CommonFunctions.h"
 #include "engine/App.h"
 #include "engine/Log.h"
 #include "engine/Resources.h"
+#include "engine/Screen.h"
 #include "engine/media/AnimationView.h"
 #include "engine/media/PlaceholderArt.h"
 #include "net/Envelope.h"
@@ -48,6 +51,9 @@ constexpr const char* kUsage =
     "  --dungeon ID         open this dungeon's battle directly\n"
     "  --formation TEAM     with --battle/--dungeon: \"heroId:level:star,...\" (up to five heroes) in a\n"
     "                       throwaway save instead of the saved formation\n"
+    "  --open SCREEN        once start-up is done, open this screen by its name (e.g. CallHeroPanel)\n"
+    "  --script FILE        play the player's actions in FILE (see docs/script.md), then stop; a failed\n"
+    "                       expectation stops with exit code 4 and the line number\n"
     "  --help               this text\n";
 
 // How long a headless frame waits at most for running requests.
@@ -59,6 +65,8 @@ struct Options {
   std::optional<std::string> screenshot;
   bool dumpSettings = false;
   bool help = false;
+  std::optional<std::string> open;
+  std::optional<std::string> script;
 };
 
 class UsageError : public std::runtime_error {
@@ -88,6 +96,10 @@ Options ParseOptions(const std::vector<std::string>& args) {
       framesGiven = true;
     } else if (arg == "--screenshot") {
       options.screenshot = value();
+    } else if (arg == "--open") {
+      options.open = value();
+    } else if (arg == "--script") {
+      options.script = value();
     } else if (arg == "--dump-settings") {
       options.dumpSettings = true;
     } else if (arg == "--help" || arg == "-h") {
@@ -145,6 +157,21 @@ int main(int argc, char** argv) {
     std::fputs(settings.Dump().c_str(), stdout);
     return 0;
   }
+  // A script is read before anything starts, so a typo stops the run at once.
+  ScriptRunner script;
+  if (options.script) {
+    std::string why;
+    if (!script.LoadFile(*options.script, &why)) {
+      std::fprintf(stderr, "frostknight: %s\n", why.c_str());
+      return 2;
+    }
+  }
+  if (options.open && engine::ScreenRegistry::Find(*options.open) == nullptr) {
+    std::string names;
+    for (const auto& name : engine::ScreenRegistry::Names()) names += " " + name;
+    std::fprintf(stderr, "frostknight: no screen named \"%s\"; known screens:%s\n", options.open->c_str(), names.c_str());
+    return 2;
+  }
 
   // Data folder, log file and the saved game.
   if (!settings.DataDir().empty()) platform::SetDataDir(settings.DataDir());
@@ -181,9 +208,15 @@ int main(int argc, char** argv) {
     return Fail(std::string(error.what()) + " (the file was not changed)");
   }
 
-  const auto assets = settings.AssetsDir();
-  if (!std::filesystem::is_directory(assets)) return Fail("assets folder " + assets.string() + " not found");
-  engine::Resources::SetRoot(assets.string());
+  // The content: --assets / the setting, else beside the program, the XDG data folders (or, for a build,
+  // its checkout); the start-up sequence reads the same folder through the setting.
+  const auto content = platform::FindContentDir(settings.GetString(platform::Settings::kAssetsDir));
+  if (!std::filesystem::is_directory(content.path)) {
+    return Fail("content folder " + (content.path.empty() ? content.Describe() : content.path.string() + " not found"));
+  }
+  platform::Log::Info("content folder: " + content.Describe());
+  settings.Set(platform::Settings::kAssetsDir, content.path.string());
+  engine::Resources::SetRoot(content.path.string());
 
   engine::AppConfig config;
   config.headless = options.headless;
@@ -229,13 +262,30 @@ int main(int argc, char** argv) {
 
   int exitCode = 0;
   int frames = 0;
+  // Headless frames are a fixed step and take almost no real time: while requests run, give them a
+  // moment (at most kHeadlessRequestWaitMs a frame), so that scripted and counted frames see the
+  // server's answers instead of ending before any could arrive. --open waits for the end of start-up.
+  bool openPending = options.open.has_value();
+  app.SetBeforeFrame([&] {
+    if (options.headless && http.Running() > 0) http.Wait(kHeadlessRequestWaitMs);
+    if (openPending && manager->Stage() == StartUpStage::Running && manager->Screens() != nullptr) {
+      openPending = false;
+      manager->Screens()->Push(*options.open);
+    }
+  });
   try {
-    while (!app.QuitRequested()) {
+    if (options.script) {
+      const ScriptResult result = script.Run(app);
+      if (!result.ok) {
+        platform::Log::Error(result.message);
+        std::fprintf(stderr, "frostknight: %s\n", result.message.c_str());
+        exitCode = 4;
+      } else {
+        platform::Log::Info("脚本完成: " + *options.script);
+      }
+    }
+    while (!options.script && !app.QuitRequested()) {
       if (options.headless && frames >= options.frames) break;
-      // Headless frames are a fixed step and take almost no real time: while requests run, give
-      // them a moment (at most kHeadlessRequestWaitMs a frame), so that a run of N frames sees
-      // the server's answers instead of ending before any could arrive.
-      if (options.headless && http.Running() > 0) http.Wait(kHeadlessRequestWaitMs);
       app.RunFrame();
       ++frames;
       if (platform::QuitRequested()) app.Quit();
@@ -248,6 +298,7 @@ int main(int argc, char** argv) {
     return Fail(std::string("saving failed, the game stops: ") + error.what());
   }
 
+  app.SetBeforeFrame(nullptr);
   if (!manager->StartUpError().empty()) {
     // Nothing was written over the player's data; the log says what is damaged.
     Fail(manager->StartUpError() + " (see " + (dataDir / "frostknight.log").string() + ")");

@@ -166,6 +166,7 @@ void App::PumpWindowEvents() {
 }
 
 void App::RunFrame() {
+    if (beforeFrame_) beforeFrame_();
     Clock& clock = Time::Main();
     clock.Advance(NextDelta());
     const FrameTime& ft = clock.Frame();

@@ -71,6 +71,9 @@ public:
 
     void RunFrame();
     void RunFrames(int n);
+    // Called at the start of every frame, before the clock moves (the game waits for network answers
+    // there in headless runs). Replaces any earlier hook; an empty function removes it.
+    void SetBeforeFrame(std::function<void()> hook) { beforeFrame_ = std::move(hook); }
     // Runs frames until pred() holds (checked before each frame); false when maxFrames ran out first.
     bool RunUntil(const std::function<bool()>& pred, int maxFrames);
     // Window main loop until Quit() or the window is closed. Returns 0.
@@ -128,6 +131,7 @@ private:
     bool quit_ = false;
     bool sdlInitHere_ = false;
     bool vsyncActive_ = false;
+    std::function<void()> beforeFrame_;
 };
 
 }  // namespace engine

@@ -97,6 +97,9 @@ public:
     // click plays `cue` first (kDefaultClickCue: the stack's default click; kSilentClick: none).
     Button* OnClick(std::string_view path, std::function<void()> onClick, int cue = kDefaultClickCue);
 
+    // Records a problem the screen found itself (a template that lacks a part).
+    void Report(std::string problem) { problems_.push_back(std::move(problem)); }
+
     Node& Root() const { return root_; }
     const std::string& LayoutName() const { return layout_; }
     bool Ok() const { return problems_.empty(); }

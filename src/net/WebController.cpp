@@ -208,9 +208,17 @@ void CommunicationError(enRequestType type, const std::string& error) {
     ShowSelect(WebController::kCommunicationErrorText, WebController::kOkButtonText, nullptr);
 }
 
-void OnRequestDone(enRequestType type, const HttpResult& result) {
+// What the sender of one request hears: true when the server's signed answer arrived, false otherwise
+// (the error panel or the update prompt has been shown by then).
+using RequestDone = std::function<void(bool accepted)>;
+
+void OnRequestDone(enRequestType type, const HttpResult& result, const RequestDone& done) {
+    auto answer = [&done](bool accepted) {
+        if (done) done(accepted);
+    };
     if (!result.Succeeded()) {
         CommunicationError(type, "有错误：" + result.ErrorText());
+        answer(false);
         return;
     }
     std::optional<std::string> data;
@@ -222,25 +230,31 @@ void OnRequestDone(enRequestType type, const HttpResult& result) {
         const std::string log = update ? update->updateLogString : std::string();
         ShowSelect(WebController::kUpdatePromptText + log, WebController::kUpdateButtonText,
                    [] { WebController::OpenUpdateUrl(); });
+        answer(false);
         return;
     }
     if (type == enRequestType::UploadPlayerData) {
         if (!base) platform::Log::Error("上传玩家数据的应答无法读取");
+        answer(base.has_value());
         return;
     }
     std::optional<RankingDataResponse> ranking;
     if (base) ranking = RankingDataResponse::FromJson(*data);
     if (!ranking) {
         CommunicationError(type, result.body.empty() ? "服务器应答为空" : "服务器应答无法读取或校验失败");
+        answer(false);
         return;
     }
+    // The sender hears first, so the panel refreshed next already shows what the answer confirmed.
+    answer(true);
     if (Link().hooks.refreshRankingPanel) Link().hooks.refreshRankingPanel(*ranking);
 }
 
-void SendRequest(enRequestType type, const WebDataBase& message) {
+void SendRequest(enRequestType type, const WebDataBase& message, RequestDone done = nullptr) {
     LinkState& link = Link();
     if (link.http == nullptr) {
         CommunicationError(type, "有错误：网络未接入");
+        if (done) done(false);
         return;
     }
     const FormFields form = BuildRequestForm(type, message);
@@ -248,11 +262,11 @@ void SendRequest(enRequestType type, const WebDataBase& message) {
     const std::uint64_t generation = link.generation;
     ++link.inFlight;
     link.http->PostForm(url_of_request(), pairs, HttpClient::Timeouts::Total(WebController::kRequestTimeoutMs),
-                        [type, generation](const HttpResult& result) {
+                        [type, generation, done = std::move(done)](const HttpResult& result) {
                             LinkState& state = Link();
                             if (state.generation != generation) return;
                             --state.inFlight;
-                            OnRequestDone(type, result);
+                            OnRequestDone(type, result, done);
                         });
 }
 
@@ -370,11 +384,11 @@ void WebController::SendGetRankingRequest() {
     SendRequest(enRequestType::GetRankingData, request);
 }
 
-void WebController::SendChangeNicknameRequest(const std::string& nickname) {
+void WebController::SendChangeNicknameRequest(const std::string& nickname, std::function<void(bool accepted)> done) {
     ChangeNicknameRequest request;
     if (Link().hooks.userId) request.userId = Link().hooks.userId();
     request.nickname = nickname;
-    SendRequest(enRequestType::ChangeNickname, request);
+    SendRequest(enRequestType::ChangeNickname, request, std::move(done));
 }
 
 void WebController::OpenUpdateUrl() {

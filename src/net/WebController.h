@@ -104,7 +104,10 @@ public:
     // ---- requests ----
     static void SendUploadPlayerDataRequest();
     static void SendGetRankingRequest();
-    static void SendChangeNicknameRequest(const std::string& nickname);
+    // `done` (optional) hears true when the server's signed answer arrived (before the ranking panel is
+    // refreshed with it) and false when the request failed, was refused or met an update demand (after
+    // the error panel or the update prompt was shown).
+    static void SendChangeNicknameRequest(const std::string& nickname, std::function<void(bool accepted)> done = {});
     static void OpenUpdateUrl();
 
     // ---- helpers ----

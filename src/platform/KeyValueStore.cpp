@@ -133,7 +133,7 @@ struct KeyValueStore::Impl {
   }
 };
 
-KeyValueStore::KeyValueStore(const std::filesystem::path& file) : impl_(std::make_unique<Impl>()) {
+KeyValueStore::KeyValueStore(const std::filesystem::path& file, Durability durability) : impl_(std::make_unique<Impl>()) {
   impl_->file = file;
   std::error_code existsError;
   const bool isNew = !std::filesystem::exists(file, existsError);
@@ -180,8 +180,13 @@ KeyValueStore::KeyValueStore(const std::filesystem::path& file) : impl_(std::mak
       }
     }
     shape.Finalize();
-    impl_->Exec("PRAGMA journal_mode=WAL");
-    impl_->Exec("PRAGMA synchronous=FULL");
+    if (durability == Durability::Scratch) {
+      impl_->Exec("PRAGMA journal_mode=MEMORY");
+      impl_->Exec("PRAGMA synchronous=OFF");
+    } else {
+      impl_->Exec("PRAGMA journal_mode=WAL");
+      impl_->Exec("PRAGMA synchronous=FULL");
+    }
     // The value column has no declared type, so integers and texts keep their own storage class.
     impl_->Exec("CREATE TABLE IF NOT EXISTS kv (key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID");
     impl_->Prepare(impl_->get, "SELECT value FROM kv WHERE key = ?1");
@@ -189,7 +194,7 @@ KeyValueStore::KeyValueStore(const std::filesystem::path& file) : impl_(std::mak
     impl_->Prepare(impl_->del, "DELETE FROM kv WHERE key = ?1");
     impl_->Prepare(impl_->keys, "SELECT key FROM kv ORDER BY key");
   }
-  if (isNew) SyncParentFolder(file);
+  if (isNew && durability == Durability::Durable) SyncParentFolder(file);
   // When any step above throws, Impl's destructor closes the connection; nothing was written.
 }
 

@@ -22,11 +22,16 @@ public:
   using std::runtime_error::runtime_error;
 };
 
+// How Save() treats the disk. Durable: every save is synced (WAL journal, full sync). Scratch: for
+// throwaway copies (tools, simulations): saves are visible to every later reader of the file but are
+// never synced and keep no journal on disk, so a crash or power loss may leave the file damaged.
+enum class Durability { Durable, Scratch };
+
 class KeyValueStore {
 public:
   // Opens (creating if missing) the store file. Throws StoreError whose message names the file
   // when it cannot be opened or is damaged; never overwrites or deletes a damaged file.
-  explicit KeyValueStore(const std::filesystem::path& file);
+  explicit KeyValueStore(const std::filesystem::path& file, Durability durability = Durability::Durable);
   ~KeyValueStore();
   KeyValueStore(const KeyValueStore&) = delete;
   KeyValueStore& operator=(const KeyValueStore&) = delete;

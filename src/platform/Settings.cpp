@@ -322,9 +322,6 @@ std::string Settings::IosAppId() const { return GetString(kIosAppId); }
 
 std::filesystem::path Settings::DataDir() const { return GetString(kDataDir); }
 
-std::filesystem::path Settings::AssetsDir() const {
-  const std::string dir = GetString(kAssetsDir);
-  return dir.empty() ? std::filesystem::path(FK_ASSETS_DIR) : std::filesystem::path(dir);
-}
+std::filesystem::path Settings::AssetsDir() const { return FindContentDir(GetString(kAssetsDir)).path; }
 
 }  // namespace platform

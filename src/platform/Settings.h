@@ -47,7 +47,7 @@ public:
   static constexpr const char* kClientId = "login.clientId";
   static constexpr const char* kIosAppId = "store.iosAppId";
   static constexpr const char* kDataDir = "paths.dataDir";      // empty: the XDG data folder
-  static constexpr const char* kAssetsDir = "paths.assetsDir";  // empty: the source checkout's assets
+  static constexpr const char* kAssetsDir = "paths.assetsDir";  // empty: searched (platform::FindContentDir)
   static constexpr const char* kWindowWidth = "window.width";
   static constexpr const char* kWindowHeight = "window.height";
   // The desktop stand-ins for the phone's native services.
@@ -117,7 +117,8 @@ public:
   std::string ClientId() const;
   std::string IosAppId() const;
   std::filesystem::path DataDir() const;    // empty when not set
-  std::filesystem::path AssetsDir() const;  // the built-in assets folder when not set
+  // The setting when given, else the content folder platform::FindContentDir finds (empty if none).
+  std::filesystem::path AssetsDir() const;
 
 private:
   std::map<std::string, std::string> values_;

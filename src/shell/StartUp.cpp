@@ -127,7 +127,14 @@ void ConnectStartUpParts(const GameServices& services) {
     hooks.engineTime = [] { return engine::Time::unscaledTime(); };
     hooks.showOneButtonSelect = ShowOneButtonSelect;
     hooks.refreshRankingPanel = [](const RankingDataResponse& response) {
-        engine::Log("排行榜数据已到达（" + std::to_string(response.rankingDataItems.size()) + " 名），排行榜面板尚未接入");
+        engine::ScreenStack* stack = engine::ScreenStack::Current();
+        auto* panel = stack != nullptr ? dynamic_cast<RankingAnswerSink*>(stack->Find(RankingAnswerSink::kScreenName))
+                                       : nullptr;
+        if (panel != nullptr) {
+            panel->RefreshPanel(response);
+        } else {
+            engine::Log("排行榜数据已到达（" + std::to_string(response.rankingDataItems.size()) + " 名），排行榜面板未打开");
+        }
     };
     hooks.makeUploadRequest = MakeUploadPlayerDataRequest;
     hooks.userId = []() -> std::string { return PlayerDatas::userDatas ? PlayerDatas::userDatas->userId : std::string(); };

@@ -21,6 +21,15 @@ namespace platform {
 class Settings;
 }
 
+// What the leaderboard screen (above the shell) offers the server link: the screen named
+// "RankingPanel" implements it, and leaderboard answers go to it by that name.
+class RankingAnswerSink {
+public:
+    static constexpr const char* kScreenName = "RankingPanel";
+    virtual ~RankingAnswerSink() = default;
+    virtual void RefreshPanel(const RankingDataResponse& response) = 0;
+};
+
 // What the rules ask of the shell: the player-summary upload, the store-review prompt, the
 // rewarded-ad count and the floating prompt line.
 class ShellGameServices : public IGameServices {

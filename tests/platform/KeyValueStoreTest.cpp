@@ -127,6 +127,33 @@ TEST_F(KeyValueStoreTest, SurvivesKillRightAfterSave) {
   EXPECT_EQ(store.GetString("name"), "指挥官");
 }
 
+TEST_F(KeyValueStoreTest, ScratchStoreReadsADurableSaveAndKeepsItsOwnSaves) {
+  // A durable save killed right after Save() leaves its last writes in the WAL file beside it.
+  KillChildAt([&](const auto&) {
+    KeyValueStore store(file);
+    store.SetInt("gold", 100);
+    store.SetString("name", "指挥官");
+    store.Save();
+  });
+  {
+    KeyValueStore scratch(file, platform::Durability::Scratch);
+    EXPECT_EQ(scratch.GetInt("gold"), 100);
+    EXPECT_EQ(scratch.GetString("name"), "指挥官");
+    scratch.SetInt("gold", 250);
+    {
+      KeyValueStore::CommitScope scope(scratch);
+      scratch.SetInt("level", 7);
+    }
+    scratch.Save();
+    scratch.SetInt("unsaved", 1);  // dropped on close, as in a durable store
+    EXPECT_FALSE(std::filesystem::exists(file.string() + "-wal")) << "a scratch store keeps no journal file";
+  }
+  KeyValueStore store(file);
+  EXPECT_EQ(store.GetInt("gold"), 250);
+  EXPECT_EQ(store.GetInt("level"), 7);
+  EXPECT_FALSE(store.HasKey("unsaved"));
+}
+
 TEST_F(KeyValueStoreTest, KillInsideCommitScopeLeavesNoneOfItsWrites) {
   {
     KeyValueStore store(file);

@@ -51,12 +51,23 @@ CURVE = {
         (901, 1.47), (1000, 1.57),
     ],
     "k_tutorial": 1.2,             # K of levels 1 to 3 (the tutorial hero fights alone)
-    "chapter_shape_low": 0.96,     # K factor of the first level of a chapter ...
-    "chapter_shape_high": 1.04,    # ... rising linearly to this at level 19
+    "chapter_shape_low": 1.0,     # K factor of the first level of a chapter ...
+    "chapter_shape_high": 1.0,    # ... rising linearly to this at level 19
+    # K factor of every level of a chapter, by chapter (set by simulated sweeps: the damage the
+    # expected player takes follows one smooth rising line through the campaign instead of jumping
+    # where the crowd grows or a new enemy tier begins).
+    "k_chapter_trim": [
+        0.993, 0.888, 1.064, 1.087, 1.114, 1.070, 1.010, 1.016, 0.953, 1.083,
+        1.104, 1.068, 1.024, 1.076, 1.027, 1.105, 1.055, 1.268, 1.269, 1.186,
+        1.057, 1.153, 1.136, 1.288, 1.165, 1.340, 1.281, 1.201, 1.123, 1.130,
+        1.234, 1.221, 1.142, 1.230, 1.191, 1.174, 1.018, 1.221, 1.236, 1.287,
+        1.084, 1.144, 1.116, 1.135, 1.115, 1.225, 1.157, 1.198, 1.137, 1.214,
+    ],
     # K factor of the chapter's boss level (level 20) by chapter, linear between the points. In chapter 1
     # the boss is most of a small level's power, all in one unit, facing a formation of three; the bosses
     # of chapters 40-44 cast SP war-skills at a formation that is still half SSR.
-    "boss_bump": [(1, 1.0), (2, 1.12), (38, 1.12), (40, 1.04), (44, 1.03), (46, 1.1)],
+    "boss_bump": [(1, 1.0), (2, 1.12), (20, 1.12), (21, 1.2), (22, 1.12), (38, 1.12), (40, 1.06), (44, 1.08),
+                  (45, 1.2), (46, 1.14)],
     # Enemy kinds: stats of tier t are the tier-0 stats times tier_growth^t.
     "one_more_wave_from_chapter": [3, 10, 26],        # 2 waves, 3 from chapter 3, ...
     "one_more_group_from_chapter": [2, 16],           # 2 groups per wave, 3 from chapter 2, ...
@@ -626,8 +637,9 @@ def lerp_table(table, index):
 def expected_player(n):
     """Formation size, commander level and battle value a typical player has at campaign level n."""
     x = (n - 1) / 999.0
-    # The formation fills gradually (summons come one at a time), so count it as a fraction.
-    form = min(CURVE["formation_max"], 1 + (n - 1) / CURVE["formation_ramp_levels"])
+    # One more hero every formation_ramp_levels levels, counted to the nearest (as the sweep's player).
+    ramp = CURVE["formation_ramp_levels"]
+    form = min(CURVE["formation_max"], 1 + (n - 1 + ramp // 2) // ramp)
     level = commander_level_at(n - 1)
     qidx = CURVE["hero_quality_start"] + CURVE["hero_quality_gain"] * x ** 0.9
     m = lerp_table(QUALITY_STAT, qidx)
@@ -686,7 +698,7 @@ def level_k(n):
     else:
         lo, hi = CURVE["chapter_shape_low"], CURVE["chapter_shape_high"]
         shape = lo + (hi - lo) * (pos - 1) / 18
-    return base * shape
+    return base * shape * CURVE["k_chapter_trim"][(n - 1) // 20]
 
 
 # --------------------------------------------------------------------------------------------------
@@ -719,10 +731,14 @@ def level_waves(n, enemies):
     groups = 2 + sum(chapter >= c for c in CURVE["one_more_group_from_chapter"])
     if n == 1:  # the tutorial battle: two small waves of wolves
         count, per_group, groups = 2, 1, 2
+    # One row per group: the groups of the whole level take the four kinds by turns, starting with a
+    # kind that changes from chapter to chapter. Every level of a chapter thus meets the same mix in
+    # the same order, and only its enemy level tells it from its neighbours.
     waves = []
     for i in range(count):
-        kind = ORDINARY_IDS[tier][0 if n <= 3 else (pos + i) % 4]
-        waves.append((enemies[kind], 1 + i * WAVE_GAP, WAVE_SPACE, per_group, groups))
+        for g in range(groups):
+            kind = ORDINARY_IDS[tier][0 if n <= 3 else (i * groups + g + chapter) % 4]
+            waves.append((enemies[kind], 1 + i * WAVE_GAP + g * WAVE_SPACE, WAVE_SPACE, per_group, 1))
     return waves, tier
 
 
@@ -778,6 +794,8 @@ def build_campaign(enemies):
             floor = levels[-1].power
         else:
             floor = max(l.power for l in levels[-19:]) + 1
+            if chapter > 1:
+                floor = max(floor, levels[-20].power + 1)  # nor below the boss before it
         enemy_level = solve_level(waves, bosses, target, floor)
         lv = Level()
         lv.id, lv.chapter, lv.pos, lv.tier = n, chapter, pos, tier

@@ -2,6 +2,7 @@
 //
 //   frostknight-sim (--level N | --dungeon N) [formation] [--seed S] [--runs R] [--csv]
 //   frostknight-sim --campaign [--profile FILE] [--from A] [--to B] [--every K] [--seed S] [--runs R] [--csv]
+//                              [--jobs N]
 //
 // Formation: --save DIR (the formation of a saved game: DIR/frostknight.db, copied, never written), or
 // one --hero ID[:LEVEL[:STAR[:SKILL,SKILL...[:EQUIP/LEVEL/STAR,...]]]] per hero. --commander L sets the
@@ -9,7 +10,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -32,10 +35,12 @@
 #include "engine/Time.h"
 #include "engine/media/PlaceholderArt.h"
 #include "platform/KeyValueStore.h"
+#include "platform/Paths.h"
 #include "player/DateTime.h"
 #include "player/PlayerDatas.h"
 #include "player/PlayerRecords.h"
 #include "rules/GameCore.h"
+#include "rules/RuleSupport.h"
 
 namespace fs = std::filesystem;
 
@@ -53,9 +58,10 @@ constexpr const char* kUsage =
     "                    stars, time, survival, hurt (damage the heroes took / the formation's whole life)\n"
     "                    and the fewest stars of any run (-1 lost); trivial = 3 stars in every run with\n"
     "                    hurt under 0.15\n"
-    "  --profile FILE    progression profile (default tools/sim/profile.json)\n"
+    "  --profile FILE    progression profile (default: sim/profile.json in the shared data folder)\n"
     "  --from A --to B   levels of the sweep (default all)\n"
     "  --every K         every K-th level of the sweep (default 1)\n"
+    "  --jobs N          sweep in N worker processes (default 1); the output is the same as with one\n"
     "  --assets DIR      the game's content folder\n"
     "  --max-seconds T   stop a battle after T s of battle clock (default 1800)\n"
     "  --screenshot FILE with --level/--dungeon: draw the battle headless after --at seconds and save a PNG\n"
@@ -71,8 +77,8 @@ struct Options {
     int runs = 1;
     bool csv = false;
     std::string profile;
-    int from = 1, to = 1 << 30, every = 1;
-    std::string assets = FK_ASSETS_DIR;
+    int from = 1, to = 1 << 30, every = 1, jobs = 1;
+    std::string assets;
     double maxSeconds = 1800;
     std::string screenshot;
     double at = 20;
@@ -146,6 +152,7 @@ Options Parse(int argc, char** argv) {
         else if (a == "--from") o.from = ToInt(value(), "--from");
         else if (a == "--to") o.to = ToInt(value(), "--to");
         else if (a == "--every") o.every = std::max(1, ToInt(value(), "--every"));
+        else if (a == "--jobs") o.jobs = std::clamp(ToInt(value(), "--jobs"), 1, 64);
         else if (a == "--assets") o.assets = value();
         else if (a == "--max-seconds") o.maxSeconds = std::stod(value());
         else if (a == "--screenshot") o.screenshot = value();
@@ -156,11 +163,21 @@ Options Parse(int argc, char** argv) {
         } else Fail("unknown option \"" + a + "\"");
     }
     if (!o.campaign && !o.level && !o.dungeon) Fail("say --level N, --dungeon N or --campaign");
-    if (o.profile.empty()) o.profile = (fs::path(o.assets).parent_path() / "tools" / "sim" / "profile.json").string();
+    // Content and profile: given, else the shared data (beside the program, the XDG data folders; a
+    // build uses its checkout).
+    const auto content = platform::FindContentDir(o.assets);
+    if (content.path.empty()) Fail("no content folder: " + content.Describe());
+    o.assets = content.path.string();
+    if (o.campaign && o.profile.empty()) {
+        const auto profile = platform::FindSharedData("sim/profile.json", FK_SIM_PROFILE);
+        if (profile.path.empty()) Fail("no progression profile (--profile FILE): " + profile.Describe());
+        o.profile = profile.path.string();
+    }
     return o;
 }
 
-// A private copy of the player state: a temporary store, read as the game reads slot 2.
+// A private copy of the player state: a temporary store, read as the game reads slot 2. Nothing of it
+// outlives the run, so its saves are never synced to the disk.
 class Scratch {
 public:
     explicit Scratch(const std::optional<std::string>& save) {
@@ -175,7 +192,7 @@ public:
                 if (fs::exists(f)) fs::copy_file(f, dir_ / ("frostknight.db" + std::string(ext)));
             }
         }
-        store_ = std::make_unique<platform::KeyValueStore>(dir_ / "frostknight.db");
+        store_ = std::make_unique<platform::KeyValueStore>(dir_ / "frostknight.db", platform::Durability::Scratch);
         PlayerDatas::SetStore(store_.get());
         PlayerDatas::ResetPlayerDatas();
         PlayerDatas::ReadPlayerDatas(2);
@@ -253,6 +270,7 @@ struct Profile {
     int heroLevelStart = 1, heroLevelEnd = 100, heroStarEnd = 22, equipLevelEnd = 76;
     double equipQualityEnd = 5, equipQualityExponent = 0.8;
     int equipPiecesEvery = 6, commanderLevelEnd = 60, tutorialHero = 125;
+    int heroLevelOffset = 0;  // heroes stand this many levels off the commander (or the linear ramp)
     // When above 0 the commander level is earned as in the game: this many stars per cleared level, ten
     // experience a star, at most one commander level per battle; heroes stand at the commander level.
     double starsPerLevel = 0;
@@ -281,6 +299,7 @@ Profile LoadProfile(const std::string& path) {
     get("equipPiecesEvery", p.equipPiecesEvery); get("commanderLevelEnd", p.commanderLevelEnd);
     get("tutorialHero", p.tutorialHero); get("starsPerLevel", p.starsPerLevel);
     get("formationRound", p.formationRound); get("mixQualities", p.mixQualities);
+    get("heroLevelOffset", p.heroLevelOffset);
     return p;
 }
 
@@ -311,6 +330,7 @@ std::vector<SimHeroSpec> ProfileFormation(const Profile& p, int n, int* commande
         *commander = c;
         level = std::clamp(c, 1, p.heroLevelEnd);
     }
+    level = std::clamp(level + p.heroLevelOffset, 1, 100);
     const int star = std::clamp(static_cast<int>(std::lround(p.heroStarEnd * x)), 0, 25);
     const int equipLevel = std::clamp(static_cast<int>(std::lround(1 + (p.equipLevelEnd - 1) * x)), 1, 100);
     const int pieces = std::min(6, 1 + (n - 1) / std::max(1, p.equipPiecesEvery));
@@ -409,6 +429,156 @@ int Screenshot(const Options& o, enBattleType type, int para) {
     return ok ? 0 : 1;
 }
 
+// ---- campaign sweep ----
+
+// One level of a sweep, summed over its runs: plain numbers, so a worker process can hand it over as bytes.
+struct LevelResult {
+    int id = 0, power = 0, value = 0, heroes = 0;
+    int wins = 0, runs = 0, starSum = 0, timeSum = 0, survivorSum = 0, heroSum = 0, minStars = 3;
+    long long hurtSum = 0, lifeTotal = 0;
+};
+
+// The sweep's player has every task claimed: tasks never touch a battle, and an open battle-value
+// task would add up the formation's battle value again after every piece the set-up hands out.
+void ClaimEveryTask() {
+    if (!PlayerDatas::playerTaskData) return;
+    for (const auto& [taskId, task] : GameDatas::taskDatas) {
+        PlayerDatas::playerTaskData->taskStatuss.insert_or_assign(taskId, enTaskStatus::Claim);
+    }
+}
+
+// Fights one level with the profile's formation. Each level meets the same formation and the same
+// random draws whatever ran before it in this process, so a level's result does not depend on which
+// worker runs it or on the levels before it.
+LevelResult SweepLevel(const Options& o, const Profile& profile, int id) {
+    LevelResult r;
+    r.id = id;
+    int commander = 1;
+    const auto formation = ProfileFormation(profile, id, &commander);
+    // New pieces of equipment roll their entries from the game's random source: seed it by the level
+    // alone, so a level meets the same formation whatever the sweep ran before it.
+    CommonFunctions::SetRandomSeed(static_cast<std::uint64_t>(id));
+    // Fresh heroes and pieces in formation order: the battle walks the hero list in its order, so a
+    // list grown by earlier levels would change the battle.
+    PlayerDatas::playerHeroDataList.clear();
+    PlayerDatas::playerEquipmentDataList.clear();
+    try {
+        // One rule around the whole set-up: each part of the save is written once, not once per piece.
+        // A rule failing inside it fails the whole set-up, and the sweep stops here.
+        rules::RuleScope scope;
+        for (const auto& hero : SetUpFormation(formation)) r.lifeTotal += hero->GetHeroAttributes().maxBlood;
+        scope.Finish();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "frostknight-sim: the formation of level %d cannot be set up: %s\n", id, e.what());
+        std::exit(1);
+    }
+    r.heroes = static_cast<int>(formation.size());
+    r.value = GameCore::GetPlayerBattleValue();
+    r.power = GameCore::GetGameLevelZhanLi(id);
+    for (int run = 0; run < o.runs; ++run) {
+        PlayerDatas::set_playerLevel(o.commander.value_or(commander));
+        const BattleOutcome b = RunHeadlessBattle(enBattleType::GameLevel, id, o.seed + static_cast<std::uint64_t>(run), o.maxSeconds);
+        ++r.runs;
+        if (b.won) {
+            ++r.wins;
+            r.starSum += b.stars;
+        }
+        r.minStars = std::min(r.minStars, b.won ? b.stars : -1);
+        r.hurtSum += b.enemyDamage;
+        r.timeSum += b.battleTime;
+        r.survivorSum += b.survivors;
+        r.heroSum += b.heroes;
+    }
+    return r;
+}
+
+bool WriteAll(int fd, const void* data, std::size_t size) {
+    const auto* p = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::write(fd, p, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        p += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool ReadAll(int fd, void* data, std::size_t size) {
+    auto* p = static_cast<char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::read(fd, p, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        p += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Sweeps the levels `ids` in order and hands each result to `emit` in that order. With more than one
+// job, worker processes share the levels by turns (level i goes to worker i mod N, so early short
+// levels and late long ones spread evenly) and each streams its results through a pipe; the parent
+// reads them back in level order. Processes rather than threads: the game's tables and the player
+// state are process-wide statics that every battle reads and writes. Each worker has its own scratch
+// save. False when a worker died or sent less than it owed.
+template <typename Emit>
+bool SweepCampaign(const Options& o, const Profile& profile, const std::vector<int>& ids, Emit emit) {
+    const int jobs = std::max(1, std::min<int>(o.jobs, static_cast<int>(ids.size())));
+    if (jobs <= 1) {
+        Scratch scratch(o.save);
+        ClaimEveryTask();
+        for (int id : ids) emit(SweepLevel(o, profile, id));
+        return true;
+    }
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::vector<int> pipes;
+    std::vector<pid_t> workers;
+    for (int w = 0; w < jobs; ++w) {
+        int fds[2];
+        if (::pipe(fds) != 0) Fail("cannot open a pipe for a sweep worker");
+        const pid_t pid = ::fork();
+        if (pid < 0) Fail("cannot start a sweep worker");
+        if (pid == 0) {
+            ::close(fds[0]);
+            for (int fd : pipes) ::close(fd);
+            int code = 0;
+            {
+                Scratch scratch(o.save);
+                ClaimEveryTask();
+                for (std::size_t i = static_cast<std::size_t>(w); i < ids.size(); i += static_cast<std::size_t>(jobs)) {
+                    const LevelResult r = SweepLevel(o, profile, ids[i]);
+                    if (!WriteAll(fds[1], &r, sizeof r)) {
+                        code = 1;
+                        break;
+                    }
+                }
+            }
+            ::close(fds[1]);
+            std::fflush(stderr);
+            ::_exit(code);
+        }
+        ::close(fds[1]);
+        pipes.push_back(fds[0]);
+        workers.push_back(pid);
+    }
+    bool ok = true;
+    for (std::size_t i = 0; i < ids.size() && ok; ++i) {
+        LevelResult r;
+        ok = ReadAll(pipes[i % pipes.size()], &r, sizeof r) && r.id == ids[i];
+        if (ok) emit(r);
+    }
+    for (int fd : pipes) ::close(fd);
+    for (pid_t pid : workers) {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ok = false;
+    }
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -424,11 +594,10 @@ int main(int argc, char** argv) {
     }
     GameCore::SetServerTime(*DateTime::FromParts(2026, 1, 1, 8, 0, 0), 0);
     GameCore::SetMonotonicMillisecondsSource([] { return std::int64_t{0}; });
-    Scratch scratch(o.save);
-    if (!o.heroes.empty()) SetUpFormation(o.heroes);
-    const int savedCommander = PlayerDatas::playerLevel();
-
     if (!o.campaign) {
+        Scratch scratch(o.save);
+        if (!o.heroes.empty()) SetUpFormation(o.heroes);
+        const int savedCommander = PlayerDatas::playerLevel();
         const enBattleType type = o.level ? enBattleType::GameLevel : enBattleType::Dungeons;
         const int para = o.level ? *o.level : *o.dungeon;
         if (type == enBattleType::GameLevel ? !GameDatas::levelDatas.contains(para) : !GameDatas::dungenonsDatas.contains(para)) {
@@ -455,52 +624,32 @@ int main(int argc, char** argv) {
     }
 
     const Profile profile = LoadProfile(o.profile);
+    std::vector<int> ids;
+    for (const auto& [id, level] : GameDatas::levelDatas) {
+        if (id >= o.from && id <= o.to && (id - o.from) % o.every == 0) ids.push_back(id);
+    }
     if (o.csv) std::printf("level,enemyPower,battleValue,heroes,wins,runs,avgStars,avgTime,survivalRate,hurt,minStars\n");
     else std::printf("%6s %12s %12s %6s %8s %8s %8s %9s %6s\n", "level", "enemyPower", "battleValue", "heroes", "win", "stars", "time", "survival", "hurt");
+    std::fflush(stdout);
     int levels = 0, winnable = 0, trivial = 0;
     std::vector<int> lost;
-    for (const auto& [id, level] : GameDatas::levelDatas) {
-        if (id < o.from || id > o.to || (id - o.from) % o.every != 0) continue;
-        int commander = 1;
-        const auto formation = ProfileFormation(profile, id, &commander);
-        // New pieces of equipment roll their entries from the game's random source: seed it by the level
-        // alone, so a level meets the same formation whatever the sweep ran before it.
-        CommonFunctions::SetRandomSeed(static_cast<std::uint64_t>(id));
-        // Fresh heroes and pieces in formation order: the battle walks the hero list in its order, so a
-        // list grown by earlier levels would change the battle.
-        PlayerDatas::playerHeroDataList.clear();
-        PlayerDatas::playerEquipmentDataList.clear();
-        long long lifeTotal = 0;
-        for (const auto& hero : SetUpFormation(formation)) lifeTotal += hero->GetHeroAttributes().maxBlood;
-        const int value = GameCore::GetPlayerBattleValue();
-        const int power = GameCore::GetGameLevelZhanLi(id);
-        int wins = 0, starSum = 0, timeSum = 0, survivorSum = 0, heroSum = 0, minStars = 3;
-        long long hurtSum = 0;
-        for (int run = 0; run < o.runs; ++run) {
-            PlayerDatas::set_playerLevel(o.commander.value_or(commander));
-            const BattleOutcome r = RunHeadlessBattle(enBattleType::GameLevel, id, o.seed + static_cast<std::uint64_t>(run), o.maxSeconds);
-            if (r.won) {
-                ++wins;
-                starSum += r.stars;
-            }
-            minStars = std::min(minStars, r.won ? r.stars : -1);
-            hurtSum += r.enemyDamage;
-            timeSum += r.battleTime;
-            survivorSum += r.survivors;
-            heroSum += r.heroes;
-        }
-        const double avgStars = static_cast<double>(starSum) / o.runs;
-        const double avgTime = static_cast<double>(timeSum) / o.runs;
-        const double survival = heroSum ? static_cast<double>(survivorSum) / heroSum : 0.0;
+    const bool ok = SweepCampaign(o, profile, ids, [&](const LevelResult& r) {
+        const double avgStars = static_cast<double>(r.starSum) / r.runs;
+        const double avgTime = static_cast<double>(r.timeSum) / r.runs;
+        const double survival = r.heroSum ? static_cast<double>(r.survivorSum) / r.heroSum : 0.0;
         // Damage the enemies dealt to the heroes, as a share of the formation's whole life (healing can
         // push it above 1).
-        const double hurt = lifeTotal ? static_cast<double>(hurtSum) / o.runs / static_cast<double>(lifeTotal) : 0.0;
+        const double hurt = r.lifeTotal ? static_cast<double>(r.hurtSum) / r.runs / static_cast<double>(r.lifeTotal) : 0.0;
         ++levels;
-        if (wins > 0) ++winnable; else lost.push_back(id);
-        if (minStars == 3 && hurt < kTrivialHurt) ++trivial;
-        if (o.csv) std::printf("%d,%d,%d,%zu,%d,%d,%.2f,%.1f,%.2f,%.3f,%d\n", id, power, value, formation.size(), wins, o.runs, avgStars, avgTime, survival, hurt, minStars);
-        else std::printf("%6d %12d %12d %6zu %4d/%-3d %8.2f %8.1f %9.2f %6.3f\n", id, power, value, formation.size(), wins, o.runs, avgStars, avgTime, survival, hurt);
+        if (r.wins > 0) ++winnable; else lost.push_back(r.id);
+        if (r.minStars == 3 && hurt < kTrivialHurt) ++trivial;
+        if (o.csv) std::printf("%d,%d,%d,%d,%d,%d,%.2f,%.1f,%.2f,%.3f,%d\n", r.id, r.power, r.value, r.heroes, r.wins, r.runs, avgStars, avgTime, survival, hurt, r.minStars);
+        else std::printf("%6d %12d %12d %6d %4d/%-3d %8.2f %8.1f %9.2f %6.3f\n", r.id, r.power, r.value, r.heroes, r.wins, r.runs, avgStars, avgTime, survival, hurt);
         std::fflush(stdout);
+    });
+    if (!ok) {
+        std::fprintf(stderr, "frostknight-sim: a sweep worker failed\n");
+        return 1;
     }
     if (!o.csv) {
         std::printf("sweep: %d levels, %d winnable by the profile, %d trivial (3 stars in every run, enemies dealt under %.0f%% of the formation's life)\n",

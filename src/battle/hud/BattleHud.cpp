@@ -40,6 +40,14 @@ void SetPrompt(engine::Text* t, std::string text) {
     t->SetText(std::move(text));
 }
 
+// A click listener on a cloned button (one is added when the clone has none).
+void AddClick(engine::Node* node, std::function<void()> fn) {
+    if (!node) return;
+    auto* button = node->GetComponent<engine::Button>();
+    if (!button) button = node->AddComponent<engine::Button>();
+    button->onClick.AddListener(std::move(fn));
+}
+
 // Round half to even (the stored best time is a float, the battle time whole seconds).
 int RoundHalfEven(double v) { return static_cast<int>(std::nearbyint(v)); }
 
@@ -205,13 +213,13 @@ void BattlePanelMenuPanel::OnReturnBattleClick() {
     if (hud->PauseButtonImage()) hud->PauseButtonImage()->SetPicture("BattlePanel/PauseMenuButton");
     if (BattlePanel* p = hud->Panel()) p->SetTimeScale(p->gameSpeed);
     hud->PlaySound(enSoundType::Cj001, false);
-    GetNode().SetActive(false);
+    Close();
 }
 
 void BattlePanelMenuPanel::OnExitBattleClick() {
     if (!hud) return;
     if (hud->PauseButtonImage()) hud->PauseButtonImage()->SetPicture("BattlePanel/PauseMenuButton");
-    GetNode().SetActive(false);
+    Close();
     hud->PlaySound(enSoundType::Cj001, false);
     if (hud->Result()) hud->Result()->ExitGameOverPanel();
 }
@@ -266,8 +274,14 @@ void GameOverPanel::ShowCurrentPanel() {
     BattlePanel* panel = hud ? hud->Panel() : nullptr;
     if (!panel) return;
     leaving_ = false;
-    GetNode().SetActive(true);
-    GetNode().SetAsLastSibling();
+    // Filled when it opens (at the end of the frame on the game's screen stack), so the level-up
+    // moment can be hosted by its shown node.
+    OpenSelf();
+}
+
+void GameOverPanel::OnEnter(const engine::ScreenArgs&) {
+    BattlePanel* panel = hud ? hud->Panel() : nullptr;
+    if (!panel) return;
     if (resultPanelGo) resultPanelGo->SetActive(true);
     if (newRecordPanelGo) newRecordPanelGo->SetActive(false);
     battleResultData = panel->battleResultData;
@@ -376,6 +390,15 @@ void GameOverPanel::OnResultPanelClick() {
     ExitGameOverPanel();
 }
 
+bool GameOverPanel::OnBack() {
+    if (newRecordPanelGo && newRecordPanelGo->ActiveSelf()) {
+        OnNewRecordPanelClick();
+    } else {
+        OnResultPanelClick();
+    }
+    return true;
+}
+
 void GameOverPanel::OnNewRecordPanelClick() {
     if (!hud || leaving_) return;
     hud->PlaySound(enSoundType::Cj001, true);
@@ -397,7 +420,7 @@ void GameOverPanel::ExitGameOverPanel() {
     if (victoryResultRootGo) victoryResultRootGo->SetActive(false);
     if (newRecordPanelGo) newRecordPanelGo->SetActive(false);
     if (rewardsGrid) rewardsGrid->SetActive(false);
-    GetNode().SetActive(false);
+    Close();
     hud->LeaveBattle();
     leaving_ = false;  // the guard covers the leaving itself; the next battle leaves again
 }
@@ -410,7 +433,10 @@ BattleHud::~BattleHud() { Unbind(); }
 BattleHud* BattleHud::Create(BattlePanel& panel, BattleHudServices services) {
     engine::Node* node = panel.GetNode().CreateChild("BattleHud");
     auto* hud = node->AddComponent<BattleHud>();
-    hud->Bind(panel, std::move(services));
+    if (!hud->Bind(panel, std::move(services))) {
+        node->DestroyImmediate();
+        return nullptr;
+    }
     return hud;
 }
 
@@ -423,14 +449,7 @@ void BattleHud::Unbind() {
     panel_ = nullptr;
 }
 
-void BattleHud::BindButton(engine::Node* node, std::function<void()> fn) {
-    if (!node) return;
-    auto* button = node->GetComponent<engine::Button>();
-    if (!button) button = node->AddComponent<engine::Button>();
-    button->onClick.AddListener(std::move(fn));
-}
-
-void BattleHud::Bind(BattlePanel& panel, BattleHudServices services) {
+bool BattleHud::Bind(BattlePanel& panel, BattleHudServices services) {
     Unbind();
     panel_ = &panel;
     services_ = std::move(services);
@@ -468,74 +487,98 @@ void BattleHud::Bind(BattlePanel& panel, BattleHudServices services) {
         hudRoot_ = engine::LayoutLoader::Instantiate(kHudLayout, &root);
         resultRoot_ = engine::LayoutLoader::Instantiate(kResultLayout, &root);
     }
-    if (!hudRoot_) hudRoot_ = root.CreateChild("BattleHud");
-    if (!resultRoot_) resultRoot_ = root.CreateChild("GameOverPanel");
-
-    skillRow_ = hudRoot_->Find("SkillButtonRow");
-    if (!skillRow_) skillRow_ = hudRoot_->CreateChild("SkillButtonRow");
-    skillTemplate_ = skillRow_->Find("SkillButtonTemplate");
-    controlTemplate_ = skillRow_->Find("ControlButtonTemplate");
-    pauseImage_ = ComponentAt<engine::Image>(hudRoot_, "PauseButton");
-    speedImage_ = ComponentAt<engine::Image>(hudRoot_, "SpeedButton");
-    levelCaption_ = hudRoot_->Find("LevelCaption");
-    levelText_ = ComponentAt<engine::Text>(hudRoot_, "LevelCaption/Text");
-    combatText_ = ComponentAt<engine::Text>(hudRoot_, "CombatCaption/Text");
-    timerText_ = ComponentAt<engine::Text>(hudRoot_, "TimerCaption/Text");
-    goldCounter_ = hudRoot_->Find("GoldCounter");
-    goldText_ = ComponentAt<engine::Text>(hudRoot_, "GoldCounter/Text");
-    BindButton(hudRoot_->Find("PauseButton"), [this] { MenuButtonOnClick(); });
-    BindButton(hudRoot_->Find("SpeedButton"), [this] { OnSpeedButtonClick(); });
-
-    engine::Node* menuNode = hudRoot_->Find("MenuPanel");
-    if (!menuNode) {
-        menuNode = hudRoot_->CreateChild("MenuPanel");
-        menuNode->SetActive(false);
+    if (!hudRoot_ || !resultRoot_) {
+        engine::LogError("战斗界面的布局缺失: " + std::string(!hudRoot_ ? kHudLayout : kResultLayout));
+        Unbind();
+        return false;
     }
+
+    // Every part the HUD uses, found once; the handlers play their own click sounds.
+    engine::Binder hud(*hudRoot_, kHudLayout);
+    skillRow_ = hud.Child("SkillButtonRow");
+    skillTemplate_ = hud.Child("SkillButtonRow/SkillButtonTemplate");
+    controlTemplate_ = hud.Child("SkillButtonRow/ControlButtonTemplate");
+    pauseImage_ = hud.Get<engine::Image>("PauseButton");
+    speedImage_ = hud.Get<engine::Image>("SpeedButton");
+    levelCaption_ = hud.Child("LevelCaption");
+    levelText_ = hud.Get<engine::Text>("LevelCaption/Text");
+    combatText_ = hud.Get<engine::Text>("CombatCaption/Text");
+    timerText_ = hud.Get<engine::Text>("TimerCaption/Text");
+    goldCounter_ = hud.Child("GoldCounter");
+    goldText_ = hud.Get<engine::Text>("GoldCounter/Text");
+    hud.OnClick("PauseButton", [this] { MenuButtonOnClick(); }, engine::kSilentClick);
+    hud.OnClick("SpeedButton", [this] { OnSpeedButtonClick(); }, engine::kSilentClick);
+    engine::Node* menuNode = hud.Child("MenuPanel");
+    hud.OnClick("MenuPanel/Window/ReturnButton", [this] { menu_->OnReturnBattleClick(); }, engine::kSilentClick);
+    hud.OnClick("MenuPanel/Window/ExitButton", [this] { menu_->OnExitBattleClick(); }, engine::kSilentClick);
+    hud.OnClick("MenuPanel/Window/MusicButton", [this] { menu_->OnSwitchMusicClick(); }, engine::kSilentClick);
+    hud.OnClick("MenuPanel/Window/SoundButton", [this] { menu_->OnSwitchSoundEffectClick(); }, engine::kSilentClick);
+    hud.Get<engine::Text>("MenuPanel/Window/MusicButton/Text");
+    hud.Get<engine::Text>("MenuPanel/Window/SoundButton/Text");
+
+    engine::Binder res(*resultRoot_, kResultLayout);
+    engine::Node* resultPanel = res.Child("ResultPanel");
+    engine::Image* resultImage = res.Get<engine::Image>("ResultPanel/ResultImage");
+    engine::Node* starRoot = res.Child("ResultPanel/StarRoot");
+    engine::Node* rewardsGrid = res.Child("ResultPanel/RewardsGrid");
+    engine::Node* dropTemplate = res.Child("ResultPanel/RewardsGrid/PreLevelDropItem");
+    engine::Node* lostRoot = res.Child("ResultPanel/LostResultRoot");
+    engine::Node* victoryRoot = res.Child("ResultPanel/VictoryResultRoot");
+    engine::Text* battleTime = res.Get<engine::Text>("ResultPanel/InfoRow/BattleTimeNumText");
+    engine::Text* commanderLevel = res.Get<engine::Text>("ResultPanel/InfoRow/CommanderLevelText");
+    engine::Text* commanderExp = res.Get<engine::Text>("ResultPanel/InfoRow/CommanderExperienceText");
+    engine::Node* newRecord = res.Child("NewRecordPanel");
+    engine::Image* digit1 = res.Get<engine::Image>("NewRecordPanel/Digits/RecordNumOneImage");
+    engine::Image* digit2 = res.Get<engine::Image>("NewRecordPanel/Digits/RecordNumTwoImage");
+    engine::Image* digit3 = res.Get<engine::Image>("NewRecordPanel/Digits/RecordNumThreeImage");
+    res.OnClick("ResultPanel", [this] { result_->OnResultPanelClick(); }, engine::kSilentClick);
+    res.OnClick("NewRecordPanel", [this] { result_->OnNewRecordPanelClick(); }, engine::kSilentClick);
+
+    if (!hud.Ok() || !res.Ok()) {
+        if (!hud.Ok()) engine::LogError(hud.Error());
+        if (!res.Ok()) engine::LogError(res.Error());
+        hudRoot_->DestroyImmediate();
+        resultRoot_->DestroyImmediate();
+        hudRoot_ = resultRoot_ = nullptr;
+        Unbind();
+        return false;
+    }
+
     menu_ = menuNode->GetComponent<BattlePanelMenuPanel>();
     if (!menu_) menu_ = menuNode->AddComponent<BattlePanelMenuPanel>();
     menu_->hud = this;
-    BindButton(menuNode->Find("Window/ReturnButton"), [this] { menu_->OnReturnBattleClick(); });
-    BindButton(menuNode->Find("Window/ExitButton"), [this] { menu_->OnExitBattleClick(); });
-    BindButton(menuNode->Find("Window/MusicButton"), [this] { menu_->OnSwitchMusicClick(); });
-    BindButton(menuNode->Find("Window/SoundButton"), [this] { menu_->OnSwitchSoundEffectClick(); });
     menu_->RefreshTexts();
-    // Esc: pause during the fight, resume from the menu, go on from the result screen.
+    // Esc: pause during the fight; the menu and the result screen answer it themselves.
     hudRoot_->SetCloseHandler([this] { MenuButtonOnClick(); });
-    menuNode->SetCloseHandler([this] { menu_->OnReturnBattleClick(); });
+    menuNode->SetCloseHandler([this] { menu_->OnBack(); });
+    menuNode->SetActive(false);
 
     result_ = resultRoot_->GetComponent<GameOverPanel>();
     if (!result_) result_ = resultRoot_->AddComponent<GameOverPanel>();
     result_->hud = this;
-    result_->resultPanelGo = resultRoot_->Find("ResultPanel");
-    result_->resultImage = ComponentAt<engine::Image>(resultRoot_, "ResultPanel/ResultImage");
-    result_->starImageRoot = resultRoot_->Find("ResultPanel/StarRoot");
-    result_->rewardsGrid = resultRoot_->Find("ResultPanel/RewardsGrid");
-    result_->preLevelDropItemGo = resultRoot_->Find("ResultPanel/RewardsGrid/PreLevelDropItem");
-    result_->lostResultRootGo = resultRoot_->Find("ResultPanel/LostResultRoot");
-    result_->victoryResultRootGo = resultRoot_->Find("ResultPanel/VictoryResultRoot");
-    result_->battleTimeNumText = ComponentAt<engine::Text>(resultRoot_, "ResultPanel/InfoRow/BattleTimeNumText");
-    result_->commanderLevelText = ComponentAt<engine::Text>(resultRoot_, "ResultPanel/InfoRow/CommanderLevelText");
-    result_->commanderExperienceText =
-        ComponentAt<engine::Text>(resultRoot_, "ResultPanel/InfoRow/CommanderExperienceText");
-    result_->newRecordPanelGo = resultRoot_->Find("NewRecordPanel");
-    result_->RecordNumOneImage = ComponentAt<engine::Image>(resultRoot_, "NewRecordPanel/Digits/RecordNumOneImage");
-    result_->RecordNumTwoImage = ComponentAt<engine::Image>(resultRoot_, "NewRecordPanel/Digits/RecordNumTwoImage");
-    result_->RecordNumThreeImage =
-        ComponentAt<engine::Image>(resultRoot_, "NewRecordPanel/Digits/RecordNumThreeImage");
-    if (result_->preLevelDropItemGo) {
-        // The template cell is a picture only; the result screen fills its clones.
-        result_->preLevelDropItemGo->SetActive(false);
-    }
-    BindButton(result_->resultPanelGo, [this] { result_->OnResultPanelClick(); });
-    BindButton(result_->newRecordPanelGo, [this] { result_->OnNewRecordPanelClick(); });
-    resultRoot_->SetCloseHandler([this] {
-        if (result_->newRecordPanelGo && result_->newRecordPanelGo->ActiveSelf()) {
-            result_->OnNewRecordPanelClick();
-        } else {
-            result_->OnResultPanelClick();
-        }
-    });
+    result_->resultPanelGo = resultPanel;
+    result_->resultImage = resultImage;
+    result_->starImageRoot = starRoot;
+    result_->rewardsGrid = rewardsGrid;
+    result_->preLevelDropItemGo = dropTemplate;
+    result_->lostResultRootGo = lostRoot;
+    result_->victoryResultRootGo = victoryRoot;
+    result_->battleTimeNumText = battleTime;
+    result_->commanderLevelText = commanderLevel;
+    result_->commanderExperienceText = commanderExp;
+    result_->newRecordPanelGo = newRecord;
+    result_->RecordNumOneImage = digit1;
+    result_->RecordNumTwoImage = digit2;
+    result_->RecordNumThreeImage = digit3;
+    // The template cell is a picture only; the result screen fills its clones.
+    dropTemplate->SetActive(false);
+    resultRoot_->SetCloseHandler([this] { result_->OnBack(); });
     resultRoot_->SetActive(false);
+    // On the game's screen stack the menu and the result screen are screens like any other.
+    if (engine::ScreenStack* stack = engine::ScreenStack::Current()) {
+        stack->Adopt(*menu_);
+        stack->Adopt(*result_);
+    }
 
     panel.onShowNumber.AddListener(
         [this, alive](PreBattleUnitItem& unit, const std::string& text, enBattleTextType kind) {
@@ -546,9 +589,10 @@ void BattleHud::Bind(BattlePanel& panel, BattleHudServices services) {
     });
     panel.onGameOver.AddListener([this, alive](const BattleResultData&) {
         if (alive.expired()) return;
-        if (menu_) menu_->GetNode().SetActive(false);
+        if (menu_ && menu_->GetNode().ActiveSelf()) menu_->Close();
         if (result_) result_->ShowCurrentPanel();
     });
+    return true;
 }
 
 void BattleHud::PlaySound(enSoundType sound, bool checkSpacing) {
@@ -565,8 +609,7 @@ void BattleHud::MenuButtonOnClick() {
     if (pauseImage_) pauseImage_->SetPicture("BattlePanel/ContinueMenuButton");
     panel_->SetTimeScale(0.0f);
     if (menu_) {
-        menu_->GetNode().SetActive(true);
-        menu_->GetNode().SetAsLastSibling();
+        menu_->OpenSelf();
         menu_->RefreshTexts();
     }
 }
@@ -598,7 +641,7 @@ PreSkillButton* BattleHud::AddSkillButton(HeroBattleUnitController& hero, SkillC
     auto* button = node->AddComponent<PreSkillButton>();
     button->services = &services_;
     button->SetData(hero, skill);
-    BindButton(node, [button] { button->ClickSkillButton(); });
+    AddClick(node, [button] { button->ClickSkillButton(); });
     skillButtons_.emplace_back(node);
     if (!control_) {
         engine::Node* c = controlTemplate_ ? controlTemplate_->Instantiate(skillRow_)
@@ -608,7 +651,7 @@ PreSkillButton* BattleHud::AddSkillButton(HeroBattleUnitController& hero, SkillC
         control_ = c->AddComponent<PreControllDoSkillButton>();
         control_->panel = panel_;
         control_->services = &services_;
-        BindButton(c, [this] { control_->ToggleText(); });
+        AddClick(c, [this] { control_->ToggleText(); });
     }
     control_->GetNode().SetAsLastSibling();
     control_->Refresh();
@@ -653,13 +696,13 @@ void BattleHud::LeaveBattle() {
     const enBattleType type = panel_->battleType;
     const int para = panel_->battlePara;
     if (menu_) {
-        menu_->GetNode().SetActive(false);
+        if (menu_->GetNode().ActiveSelf() || menu_->IsOpen()) menu_->Close();
         menu_->ResetSwitches();
     }
     if (pauseImage_) pauseImage_->SetPicture("BattlePanel/PauseMenuButton");
     ClearSkillRow();
     if (goldCounter_) goldCounter_->SetActive(false);
-    if (resultRoot_) resultRoot_->SetActive(false);
+    if (result_ && (result_->IsOpen() || result_->GetNode().ActiveSelf())) result_->Close();
     panel_->ExitBattle();  // clean-up, panel hidden, speed 1, time scale 1
     if (services_.switchMusic) services_.switchMusic(enSoundType::Yy001);
     if (services_.openReturnScreen) services_.openReturnScreen(type, para);

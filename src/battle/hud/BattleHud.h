@@ -28,6 +28,7 @@
 #include "engine/Component.h"
 #include "engine/Node.h"
 #include "engine/Routine.h"
+#include "engine/Screen.h"
 
 namespace engine {
 class Button;
@@ -138,9 +139,10 @@ public:
 
 class BattleHud;
 
-// The pause menu.
-class BattlePanelMenuPanel : public engine::Component {
+// The pause menu: a modal screen over the frozen field.
+class BattlePanelMenuPanel : public engine::Screen {
 public:
+    static constexpr const char* kScreenName = "BattlePanelMenuPanel";
     bool isPlayMusic = true;
     bool isPlaySound = true;
     BattleHud* hud = nullptr;
@@ -152,12 +154,20 @@ public:
     void RefreshTexts();
     // On leaving the battle: both switches back on, the volumes as the settings have them.
     void ResetSwitches();
-    const char* TypeName() const override { return "BattlePanelMenuPanel"; }
+
+    const char* ScreenName() const override { return kScreenName; }
+    engine::ScreenKind Kind() const override { return engine::ScreenKind::Modal; }
+    // Esc resumes the battle.
+    bool OnBack() override {
+        OnReturnBattleClick();
+        return true;
+    }
 };
 
-// The result screen.
-class GameOverPanel : public engine::Component {
+// The result screen: a modal screen over the finished field.
+class GameOverPanel : public engine::Screen {
 public:
+    static constexpr const char* kScreenName = "GameOverPanel";
     static constexpr int kGridRows = 1;           // the drop grid's fixed row count
     static constexpr float kMinGridWidth = 1600;  // narrower grids are centred in this width
     static constexpr float kLevelUpSeconds = 1.5f;
@@ -188,7 +198,11 @@ public:
     bool InLevelUpMoment() const { return levelUpRunning_; }
     std::vector<engine::Node*> DropCells() const;
 
-    const char* TypeName() const override { return "GameOverPanel"; }
+    const char* ScreenName() const override { return kScreenName; }
+    engine::ScreenKind Kind() const override { return engine::ScreenKind::Modal; }
+    // Esc goes on, as a tap on the screen does.
+    bool OnBack() override;
+    void OnEnter(const engine::ScreenArgs& args) override;
 
 private:
     void CommanderRoutine();
@@ -211,11 +225,12 @@ public:
     BattleHud(const BattleHud&) = delete;
 
     // A HUD node "BattleHud" as the last child of the field's node (so it is shown and hidden with
-    // the field and drawn over it), bound to the field.
+    // the field and drawn over it), bound to the field. Null (with one log line naming every missing
+    // part) when a layout lacks something the HUD needs; the field then runs without a HUD.
     static BattleHud* Create(BattlePanel& panel, BattleHudServices services = {});
     // Attaches to the field: loads the layouts, listens to its events and takes over its sound hooks
-    // when they are unset. Call once, after the node is in the scene.
-    void Bind(BattlePanel& panel, BattleHudServices services = {});
+    // when they are unset. Call once, after the node is in the scene. False when a layout is incomplete.
+    bool Bind(BattlePanel& panel, BattleHudServices services = {});
 
     BattlePanel* Panel() const { return panel_; }
     BattleHudServices& Services() { return services_; }
@@ -254,7 +269,6 @@ public:
 
 private:
     void Unbind();
-    void BindButton(engine::Node* node, std::function<void()> fn);
     void ClearSkillRow();
 
     BattlePanel* panel_ = nullptr;
