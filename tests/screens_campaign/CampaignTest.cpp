@@ -289,6 +289,38 @@ TEST_F(Campaign, BackLeadsToTheHubAndEscClosesTheDetailFirst) {
     }
 }
 
+TEST_F(Campaign, TheTowerSkinsOpenOverTheCampaignWhichKeepsItsChapter) {
+    AncientBattlePanel* panel = OpenCampaign();
+    ASSERT_TRUE(Tap(panel->nextChapterButton));
+    ASSERT_TRUE(Tap(NodeOf(*panel, 23)->GetNode().Find("Badge")));
+    Frames(10);
+    const int clicks = Sounds(enSoundType::Cj001);
+    ASSERT_TRUE(TapPath("TopBar/TowerSkinButton", *panel));
+    Frames(2);
+    EXPECT_EQ(Sounds(enSoundType::Cj001), clicks + 1);
+    EXPECT_FALSE(Detail()->IsOpen());
+    if (engine::ScreenRegistry::Find(AncientBattlePanel::kTowerSkinScreen) == nullptr) {
+        EXPECT_EQ(PromptText(), AncientBattlePanel::kNotYetOpen);
+        return;
+    }
+    EXPECT_EQ(Top(), AncientBattlePanel::kTowerSkinScreen);
+    app->PressKey(SDLK_ESCAPE);
+    Frames(2);
+    EXPECT_EQ(Top(), AncientBattlePanel::kScreenName);
+    EXPECT_EQ(panel->levelChapter, 2);
+}
+
+TEST_F(Campaign, OpenedFromTheTaskScreenBackLeadsThere) {
+    if (engine::ScreenRegistry::Find(AncientBattlePanel::kTaskScreen) == nullptr) GTEST_SKIP() << "no task screen here";
+    Stack().Push(AncientBattlePanel::kTaskScreen, engine::ScreenArgs(0));
+    AncientBattlePanel* panel = OpenCampaign(1);
+    EXPECT_EQ(panel->back, 1);
+    ASSERT_TRUE(TapPath("TopBar/BackButton", *panel));
+    Frames(2);
+    EXPECT_EQ(Top(), AncientBattlePanel::kTaskScreen);
+    EXPECT_FALSE(panel->IsOpen());
+}
+
 TEST_F(Campaign, TheRowScrollsByWheelAndDrag) {
     AncientBattlePanel* panel = OpenCampaign();
     engine::Node& content = *panel->grid;

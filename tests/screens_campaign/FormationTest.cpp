@@ -345,8 +345,12 @@ TEST_F(Formation, AVerticalDragOnTheListScrollsItInsteadOfLiftingAHero) {
 }
 
 TEST_F(Formation, TheBeginButtonIsHiddenFromTheHeroListAndNeedsAHero) {
+    Open(0);
+    EXPECT_TRUE(panel->emptyText->ActiveSelf());  // no hero yet: the list says so
+    Stack().Pop();
     Heroes heroes = Owned(1);
     Open(1);
+    EXPECT_FALSE(panel->emptyText->ActiveSelf());
     EXPECT_FALSE(panel->battleBeginButton->ActiveSelf());
     EXPECT_FALSE(panel->disableBattleBegin->ActiveSelf());
     Stack().Pop();

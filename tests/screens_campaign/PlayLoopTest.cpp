@@ -55,7 +55,7 @@ TEST_F(PlayLoop, LevelOneFromTheCampaignThroughTheBattleBackToTheCampaign) {
     ASSERT_TRUE(result->GetNode().ActiveInHierarchy());
     const bool won = result->IsVictory();
     // The result panel (and, after a first win, the new-record panel) leads back to the campaign.
-    for (int i = 0; i < 3 && Top() == BattleScreen::kScreenName; ++i) {
+    for (int i = 0; i < 4 && Top() != AncientBattlePanel::kScreenName; ++i) {
         engine::Node* target = result->resultPanelGo->ActiveInHierarchy() ? result->resultPanelGo : result->newRecordPanelGo;
         ASSERT_TRUE(Tap(target));
         Frames(10);

@@ -16,6 +16,7 @@
 #include "rules/GameCore.h"
 #include "screens/campaign/LevelDetailPanel.h"
 #include "screens/hero/ArrayingHeroPanel.h"
+#include "screens/progress/TowerSkinPanel.h"
 #include "shell/PromptPanel.h"
 #include "shell/SoundController.h"
 
@@ -184,7 +185,8 @@ bool AncientBattlePanel::IsLevelOpen(const LevelData& level) {
 
 void AncientBattlePanel::OnBind(engine::Binder& binder) {
     binder.OnClick("TopBar/BackButton", [this] { OnBackButtonClick(); });
-    binder.OnClick("TopBar/TowerSkinButton", [this] { OnTowerSkinPanelClick(); });
+    // The tower skin screen plays the click as it opens.
+    binder.OnClick("TopBar/TowerSkinButton", [this] { OnTowerSkinPanelClick(); }, engine::kSilentClick);
     chapterText = binder.Get<engine::Text>("TopBar/ChapterText");
     playerGradeText = binder.Get<engine::Text>("TopBar/PlayerGrade/Text");
     levelRow = binder.Get<engine::ScrollList>("LevelRow");
@@ -353,12 +355,17 @@ void AncientBattlePanel::OnBeginBattleButtonClick() {
 }
 
 void AncientBattlePanel::OnTowerSkinPanelClick() {
-    if (Stack() != nullptr && engine::ScreenRegistry::Find(kTowerSkinScreen) != nullptr) {
-        OnCloseLevelDetailPanleClick();
-        Open(kTowerSkinScreen, engine::ScreenArgs(0));
-    } else {
+    auto* towerSkins = Stack() != nullptr && engine::ScreenRegistry::Find(kTowerSkinScreen) != nullptr
+                           ? Stack()->Get<TowerSkinPanel>()
+                           : nullptr;
+    if (towerSkins == nullptr) {
+        SoundController::PlayButtonSound();
         PromptPanel::Show(kNotYetOpen, false);
+        return;
     }
+    // Opened over this screen, which keeps its chapter and row for the return.
+    OnCloseLevelDetailPanleClick();
+    towerSkins->DoSelectTowerSkin();
 }
 
 void AncientBattlePanel::OnBackButtonClick() {

@@ -313,6 +313,7 @@ void ArrayingHeroPanel::OnBind(engine::Binder& binder) {
     heroList = binder.Get<engine::ScrollList>("HeroList");
     grid = binder.Child("HeroList/Content");
     preArrayingHeroItemGo = binder.Child("HeroList/Content/PreArrayingHeroItem");
+    emptyText = binder.Child("HeroList/EmptyText");
     binder.OnClick("SortBar/QualitySortButton", [this] { OnQualitySortButtonClick(); });
     binder.OnClick("SortBar/LocationSortButton", [this] { OnLocationSortButtonClick(); });
     binder.OnClick("SortBar/FightingSortButton", [this] { OnFightingSortButtonClick(); });
@@ -455,6 +456,8 @@ void ArrayingHeroPanel::InitPanelHero(HeroList tempHeros) {
         engine::Node& node = cell->GetNode();
         node.SetActive(true);
         node.SetSiblingIndex(static_cast<int>(used));  // after the (inactive) template, in list order
+        // Cell i shows hero i of the list (scripts and bug reports name it "HeroList/Content/Cell0").
+        node.SetName("Cell" + std::to_string(used - 1));
         cell->isDraging = false;
         cell->SetPlayerHeroDate(hero);
         const int position = hero->arrayingPositionId;
@@ -469,6 +472,7 @@ void ArrayingHeroPanel::InitPanelHero(HeroList tempHeros) {
         }
     }
     for (std::size_t i = used; i < cells_.size(); ++i) cells_[i]->GetNode().SetActive(false);
+    emptyText->SetActive(used == 0);
     // The grid sizes itself for the cells (fitContentHeight); lay it out now so positions are right at once.
     if (auto* layout = grid->GetComponent<engine::GridLayout>()) layout->Apply();
     disableBattleBegin->SetActive(heroArryingNum <= 0);

@@ -18,7 +18,8 @@
 // takes an attempt (GameCore::DoStartDungeonsBattle) and fights the dungeon it answers.
 //
 // Layout "ui/ArrayingHeroPanel": "TopBar/BackButton", "TopBar/BattleValue/Text", "HeroList" (a vertical
-// ScrollList) with "HeroList/Content" and the cell template "HeroList/Content/PreArrayingHeroItem",
+// ScrollList) with "HeroList/Content" and the cell template "HeroList/Content/PreArrayingHeroItem"
+// (the cells made from it are "Cell0", "Cell1" ... in the order shown),
 // "SortBar/QualitySortButton", "SortBar/LocationSortButton", "SortBar/FightingSortButton" (each with
 // "Active", "ASC", "DESC"), "ArrayArea/Slots/0" ... "4" (empty nodes: a slot's only child is its
 // figure), "ArrayArea/BattleValues/Frame0/Text" ... "Frame4/Text", "FigureTemplate",
@@ -145,6 +146,7 @@ public:
     enDungeonsType type = enDungeonsType::EquipmentDungeons;
     engine::Node* figureTemplate = nullptr;
     engine::ScrollList* heroList = nullptr;
+    engine::Node* emptyText = nullptr;  // "HeroList/EmptyText", shown while the player owns no hero
     // The one-click button runs OnOneClickDeploymentButtonClickNew (true) or OnOneClickDeploymentButtonClick.
     bool oneClickDeploysAfresh = true;
 
