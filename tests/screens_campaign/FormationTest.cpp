@@ -305,6 +305,23 @@ TEST_F(Formation, TheOlderOneClickDeploymentReplacesWeakerHeroesKeepingTheirSlot
     for (int i = 0; i < 5; ++i) EXPECT_NE(ranked[static_cast<std::size_t>(i)]->arrayingPositionId, -1) << i;
 }
 
+TEST_F(Formation, ADamagedSaveWithTwoHeroesOnOneSlotOrASlotOutOfRangeLeavesNoStrayFigures) {
+    Heroes heroes = Owned(3);
+    heroes[0]->arrayingPositionId = 2;
+    heroes[1]->arrayingPositionId = 2;
+    heroes[2]->arrayingPositionId = 40;
+    Open();
+    EXPECT_EQ(panel->heroArryingNum, 3);
+    for (int round = 0; round < 3; ++round) {
+        panel->InitPanelHero();
+        EXPECT_EQ(panel->heroArryingGoList[2]->ChildCount(), 2u) << round;
+    }
+    // Taking the out-of-range hero out through its cell works like any other.
+    ASSERT_TRUE(Tap(CellNode(heroes[2])));
+    EXPECT_EQ(heroes[2]->arrayingPositionId, -1);
+    EXPECT_EQ(panel->heroArryingNum, 2);
+}
+
 TEST_F(Formation, BattleValuesStandUnderTheirSlotsAndTheTotalCountsOnlyPlacedHeroes) {
     Heroes heroes = Owned(4);
     Open();

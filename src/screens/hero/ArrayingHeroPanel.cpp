@@ -434,9 +434,10 @@ void ArrayingHeroPanel::DropCell(PreArrayingHeroItem& cell) {
 
 void ArrayingHeroPanel::InitPanelHero(HeroList tempHeros) {
     playerHeroListNow = std::move(tempHeros);
-    // Old figures go; cells are kept and filled again in the new order.
+    // Old figures go (every one: a damaged save may put two heroes on one slot); cells are kept and
+    // filled again in the new order.
     for (engine::Node* slot : heroArryingGoList) {
-        if (slot->ChildCount() > 0) slot->Child(0)->DestroyImmediate();
+        while (slot->ChildCount() > 0) slot->Child(0)->DestroyImmediate();
     }
     battleValueText->SetText(std::to_string(GameCore::GetPlayerBattleValue()));
     heroArryingNum = 0;
