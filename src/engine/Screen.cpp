@@ -416,6 +416,16 @@ void ScreenStack::Restack() {
     for (Entry& e : built_) {
         if (e.node && e.screen->StaysOnTop() && e.node.Get()->ActiveSelf()) e.node.Get()->SetAsLastSibling();
     }
+    std::erase_if(onTop_, [](const NodeRef& n) { return !n; });
+    for (const NodeRef& n : onTop_) n.Get()->SetAsLastSibling();
+}
+
+void ScreenStack::KeepOnTop(Node& node) {
+    for (const NodeRef& n : onTop_) {
+        if (n.Get() == &node) return;
+    }
+    onTop_.emplace_back(&node);
+    node.SetAsLastSibling();
 }
 
 }  // namespace engine

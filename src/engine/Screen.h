@@ -234,6 +234,10 @@ public:
     std::vector<std::string> OpenNames() const;
     bool IsOpen(std::string_view name) const;
 
+    // Keeps a node that is not a screen (a platform overlay: the sponsor video, system dialogs) drawn
+    // over every open screen among its siblings.
+    void KeepOnTop(Node& node);
+
     // ---- sounds of button clicks ----
     void SetClickSound(std::function<void(int cue)> play, int defaultCue);
     void PlayClick(int cue) const;
@@ -264,6 +268,7 @@ private:
     std::vector<Entry> built_;   // every instance, by name lookup
     std::vector<Entry> open_;    // bottom first
     std::vector<Request> queue_;
+    std::vector<NodeRef> onTop_;
     bool applying_ = false;
     bool flushScheduled_ = false;
     std::function<void(int)> playClick_;

@@ -4,6 +4,7 @@
 #include "engine/Layout.h"
 #include "engine/Log.h"
 #include "engine/Node.h"
+#include "engine/Screen.h"
 #include "engine/widgets/Button.h"
 #include "engine/widgets/Image.h"
 #include "engine/widgets/Text.h"
@@ -149,6 +150,8 @@ InterfaceManager* InterfaceManager::Create(engine::Node& root, const platform::S
     node->Stretch();
     auto* manager = node->AddComponent<InterfaceManager>();
     manager->Configure(settings != nullptr ? *settings : platform::Settings());
+    // The sponsor video and the system dialogs lie over every screen.
+    if (engine::ScreenStack* stack = engine::ScreenStack::Current()) stack->KeepOnTop(*node);
     return manager;
 }
 

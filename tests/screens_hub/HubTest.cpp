@@ -113,11 +113,24 @@ TEST_F(HubTest, TheHeroDotFollowsWithinOnePassOfTheHeroes) {
     EXPECT_FALSE(game->NodeShown("StartGamePanel/Nav/WalhallaButton/Tip"));
 }
 
-TEST_F(HubTest, ScreensThisBuildDoesNotHaveAreComingSoon) {
-    for (const char* button : {"Nav/StoreButton", "Nav/SanctuaryButton", "Nav/StoreRoomButton", "TopBar/Buttons/StrategyButton"}) {
-        ASSERT_TRUE(game->Tap(std::string("StartGamePanel/") + button)) << button;
-        EXPECT_EQ(game->PromptText(), StartGamePanel::kComingSoonText) << button;
-        EXPECT_EQ(game->Top(), "StartGamePanel") << button;
+TEST_F(HubTest, EachButtonOpensItsScreenOrSaysItIsComingSoon) {
+    const struct {
+        const char* button;
+        const char* screen;
+    } cases[] = {{"Nav/StoreButton", "StorePanel"},
+                 {"Nav/SanctuaryButton", "SanctuaryPanel"},
+                 {"Nav/StoreRoomButton", "StoreroomPanel"},
+                 {"TopBar/Buttons/StrategyButton", "StrategyPanel"}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(game->Tap(std::string("StartGamePanel/") + c.button)) << c.button;
+        if (engine::ScreenRegistry::Find(c.screen) == nullptr) {
+            EXPECT_EQ(game->PromptText(), StartGamePanel::kComingSoonText) << c.button;
+            EXPECT_EQ(game->Top(), "StartGamePanel") << c.button;
+        } else {
+            EXPECT_EQ(game->Top(), c.screen) << c.button;
+            game->Screens().BackTo("StartGamePanel");
+            game->Frames(1);
+        }
     }
 }
 

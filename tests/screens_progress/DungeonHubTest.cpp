@@ -142,9 +142,10 @@ TEST_F(DungeonHubTest, EachTipButtonExplainsItsOwnDungeon) {
 }
 
 TEST_F(DungeonHubTest, BackLeadsWhereItWasOpenedFrom) {
-    // From the hub (2): the hub is not part of this test program, so the dungeon hub just closes.
+    // From the hub (2): back to the hub.
     ASSERT_TRUE(scene->App().TapPath("GodDomainConqueredPanel/TopBar/BackButton"));
-    EXPECT_TRUE(scene->Stack().OpenNames().empty());
+    EXPECT_EQ(scene->Stack().OpenNames(), std::vector<std::string>{"StartGamePanel"});
+    scene->Stack().Pop();
     // From a strategy tip with no hero (0): only closes, the screen beneath stays.
     scene->Stack().Push("SelectPanel");
     scene->Stack().Push(kHub, engine::ScreenArgs(0));

@@ -163,8 +163,6 @@ void CallHeroPanel::OnImmediatelyFreeButtonClick() {
     bridge->ShowRewardVideoAd([] { GameCore::ShowAdToSetCallOneEnable(); },
                               [] { PromptPanel::Show(std::string(GameDatas::NoUserRewardString), true); },
                               [] { PromptPanel::Show(std::string(GameDatas::NoRewardVedioAd), true); });
-    // The video overlay belongs to the platform bridge, which sits under the screens: bring it up.
-    bridge->GetNode().SetAsLastSibling();
 }
 
 void CallHeroPanel::OnHelpButtonClick() { Open(CallHeroHelpPanel::kScreenName, engine::ScreenArgs(back)); }
