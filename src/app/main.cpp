@@ -191,6 +191,8 @@ int main(int argc, char** argv) {
   config.width = static_cast<int>(settings.GetInt(platform::Settings::kWindowWidth, 1280));
   config.height = static_cast<int>(settings.GetInt(platform::Settings::kWindowHeight, 720));
   config.referenceResolution = {GameManager::kReferenceWidth, GameManager::kReferenceHeight};
+  // The screen fitting rule from the first frame on (also for --battle, which has no game manager).
+  config.matchByAspect = true;
   platform::HttpClient http;
   engine::App app(config);
   if (!app.Ok()) return Fail("cannot start the display: " + app.Error());

@@ -89,6 +89,7 @@ App::App(AppConfig config) : config_(std::move(config)) {
     canvas_ = root_->AddComponent<Canvas>();
     canvas_->scaler.referenceResolution = config_.referenceResolution;
     canvas_->scaler.matchWidthOrHeight = config_.matchWidthOrHeight;
+    canvas_->scaler.matchByAspect = config_.matchByAspect;
     Vec2 out = sdlRenderer_ ? renderer_->OutputSize() : Vec2{static_cast<float>(w), static_cast<float>(h)};
     canvas_->SetScreenSize(out);
     lastCounter_ = SDL_GetPerformanceCounter();

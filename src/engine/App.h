@@ -42,6 +42,7 @@ struct AppConfig {
     Color clearColor{0.08f, 0.11f, 0.16f, 1.0f};
     Vec2 referenceResolution{1920.0f, 1080.0f};
     float matchWidthOrHeight = 0.0f;
+    bool matchByAspect = false;  // see CanvasScaler::matchByAspect
 };
 
 class App {

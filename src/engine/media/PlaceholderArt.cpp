@@ -1200,6 +1200,15 @@ void PlaceholderArt::RegisterDefaults() {
         const std::string name = UnpackSize(s, w, h);
         return Button(w, h, NamedColour(name, kIceMid));
     });
+    // A filled ellipse (masks and sweeps that take a round button's shape).
+    RegisterPrefix("UI/Round/", [](const std::string&, const std::string& s) -> SDL_Surface* {
+        int w = 128, h = 128;
+        const std::string name = UnpackSize(s, w, h);
+        Painter p(w, h);
+        const float fw = static_cast<float>(w), fh = static_cast<float>(h);
+        p.Fill(sdf::Ellipse({fw / 2, fh / 2}, {fw / 2 - 0.5f, fh / 2 - 0.5f}), Paint::Solid(NamedColour(name, Color::White())));
+        return p.ToSurface();
+    });
     RegisterPrefix("UI/Bar/", [this](const std::string&, const std::string& s) -> SDL_Surface* {
         int w = 256, h = 20;
         const std::string name = UnpackSize(s, w, h);
