@@ -2,9 +2,10 @@
 //
 //   frostknight [--config FILE] [--set key=value]... [--server URL] [--data-dir DIR] [--assets DIR]
 //               [--headless --frames N [--screenshot FILE]] [--dump-settings] [--help]
-//               [--battle LEVEL | --dungeon ID] [--formation "heroId:level:star,..."]
+//               [--battle LEVEL | --dungeon ID] [--formation "heroId:level:star,..."] [--seed N]
 
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <optional>
@@ -48,6 +49,8 @@ constexpr const char* kUsage =
     "  --dungeon ID         open this dungeon's battle directly\n"
     "  --formation TEAM     with --battle/--dungeon: \"heroId:level:star,...\" (up to five heroes) in a\n"
     "                       throwaway save instead of the saved formation\n"
+    "  --seed N             seed the game's random source (a battle with --battle/--dungeon is seeded\n"
+    "                       as frostknight-sim --seed N does: the same seed gives the same battle)\n"
     "  --help               this text\n";
 
 // How long a headless frame waits at most for running requests.
@@ -59,6 +62,7 @@ struct Options {
   std::optional<std::string> screenshot;
   bool dumpSettings = false;
   bool help = false;
+  std::optional<std::uint64_t> seed;
 };
 
 class UsageError : public std::runtime_error {
@@ -86,6 +90,14 @@ Options ParseOptions(const std::vector<std::string>& args) {
       }
       options.frames = frames;
       framesGiven = true;
+    } else if (arg == "--seed") {
+      const std::string text = value();
+      std::uint64_t seed = 0;
+      const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seed);
+      if (error != std::errc() || end != text.data() + text.size()) {
+        throw UsageError("--seed needs a whole number, got \"" + text + "\"");
+      }
+      options.seed = seed;
     } else if (arg == "--screenshot") {
       options.screenshot = value();
     } else if (arg == "--dump-settings") {
@@ -145,6 +157,8 @@ int main(int argc, char** argv) {
     std::fputs(settings.Dump().c_str(), stdout);
     return 0;
   }
+
+  if (options.seed) CommonFunctions::SetRandomSeed(*options.seed);
 
   // Data folder, log file and the saved game.
   if (!settings.DataDir().empty()) platform::SetDataDir(settings.DataDir());
@@ -210,6 +224,7 @@ int main(int argc, char** argv) {
     // A battle straight from the command line: no start-up sequence, the result screen ends the run.
     BattleLaunchRun run;
     run.store = &*store;
+    run.seed = options.seed;
     run.maxFrames = options.headless ? options.frames : 0;
     if (options.screenshot) run.screenshot = *options.screenshot;
     int code = RunBattleLaunch(app, *battleLaunch, run);
