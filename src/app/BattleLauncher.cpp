@@ -22,6 +22,7 @@
 #include "player/PlayerRecords.h"
 #include "rules/GameCore.h"
 #include "engine/Screen.h"
+#include "shell/GameArt.h"
 #include "shell/PromptPanel.h"
 #include "shell/StartUp.h"
 
@@ -182,6 +183,7 @@ int RunBattleLaunch(engine::App& app, const BattleLaunchOptions& options, const 
     }
 
     engine::PlaceholderArt art;
+    RegisterGameArt(art);
     art.Install();
     engine::Audio audio;
     bool left = false;

@@ -28,6 +28,7 @@
 #include "platform/Native.h"
 #include "platform/Paths.h"
 #include "platform/Settings.h"
+#include "shell/GameArt.h"
 #include "shell/GameManager.h"
 #include "shell/ShellComponents.h"
 #include "shell/StartUp.h"
@@ -214,6 +215,7 @@ int main(int argc, char** argv) {
   // Pictures the content does not ship yet are drawn by the generated art instead of staying empty
   // boxes (panel windows, buttons, frames). Made after the display, gone before it.
   engine::PlaceholderArt art;
+  RegisterGameArt(art);  // the game's own picture families over the engine's generic ones
   art.Install();
   engine::Resources::ClearCache();
   // Component types that layout files name: the engine's media views and the shell's panels and cells.
