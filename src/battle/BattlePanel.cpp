@@ -174,6 +174,14 @@ const std::vector<engine::TexturePtr>& BattlePanel::EffectFrames(const std::stri
         for (const std::string& name : engine::Resources::ListFolder(path)) {
             if (auto tex = engine::Resources::LoadPicture(path + "/" + name)) frames.push_back(std::move(tex));
         }
+    } else {
+        // No folder: frames "<path>/0", "<path>/1" ... as the picture provider makes them, up to the
+        // first missing one.
+        for (int i = 0; i < 64; ++i) {
+            auto tex = engine::Resources::LoadPicture(path + "/" + std::to_string(i));
+            if (!tex) break;
+            frames.push_back(std::move(tex));
+        }
     }
     if (frames.empty()) engine::Log("技能特效资源（" + path + "）帧动画缺失");
     return effectFrameCache_.emplace(path, std::move(frames)).first->second;

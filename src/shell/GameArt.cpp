@@ -5,11 +5,14 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "battle/UnitLooks.h"
 #include "data/CommonFunctions.h"
 #include "data/GameDatas.h"
+#include "engine/media/AnimationView.h"
 #include "engine/media/ArtKit.h"
 #include "engine/media/Painter.h"
 #include "engine/media/PlaceholderArt.h"
@@ -75,12 +78,6 @@ const AttributeIcon kAttributeIcons[] = {
     {"AttackDistance", "距", 0x4A86E8}, {"AttackRestoreBlood", "吸", 0xA45CE6},
 };
 
-const char* const kBuffLabels[16] = {"益", "攻", "血", "暴", "伤", "速", "移", "距",
-                                     "多", "晕", "减", "复", "免", "吸", "毒", "疗"};
-const unsigned kBuffColours[16] = {0x7C8CA0, 0xE0533F, 0xD93552, 0xF08A24, 0xE8B93A, 0x9BCB3C, 0x36B9D6, 0x4A86E8,
-                                   0xF5A623, 0x8A63D2, 0x4F8FBF, 0x53C27A, 0xF2D255, 0xA45CE6, 0x6E9E2E, 0x3DCB7A};
-
-const char* const kEquipLabels[6] = {"武", "盔", "甲", "戒", "坠", "腕"};
 const char* const kRoleLabels[4] = {"防", "攻", "疗", "战"};
 const unsigned kRoleColours[4] = {0x4A86E8, 0xE0533F, 0x3DCB7A, 0xF08A24};
 
@@ -408,6 +405,315 @@ SDL_Surface* Pedestal(int q) {
 }
 
 
+// ---- labels from the game's tables ----
+
+// Buff pictures by the buff's kind: a character and a colour for each member of enBuffType.
+struct BuffLook {
+    enBuffType type;
+    const char* label;
+    unsigned colour;
+};
+const BuffLook kBuffLooks[] = {
+    {enBuffType::NULL_, "益", 0x7C8CA0},        {enBuffType::Attack, "攻", 0xE0533F},
+    {enBuffType::MaxBlood, "血", 0xD93552},     {enBuffType::CriticalProb, "暴", 0xF08A24},
+    {enBuffType::CriticalDamage, "伤", 0xE8B93A}, {enBuffType::AttackSpeed, "速", 0x9BCB3C},
+    {enBuffType::MoveSpeed, "移", 0x36B9D6},    {enBuffType::AttackDistance, "距", 0x4A86E8},
+    {enBuffType::MulTarget, "多", 0xF5A623},    {enBuffType::Stun, "晕", 0x8A63D2},
+    {enBuffType::DecreasesDamage, "减", 0x4F8FBF}, {enBuffType::Revive, "复", 0x53C27A},
+    {enBuffType::Invincible, "免", 0xF2D255},   {enBuffType::Restore, "吸", 0xA45CE6},
+    {enBuffType::Damage, "毒", 0x6E9E2E},       {enBuffType::Cure, "疗", 0x3DCB7A},
+};
+const BuffLook* FindBuffLook(int value) {
+    for (const BuffLook& b : kBuffLooks) {
+        if (static_cast<int>(b.type) == value) return &b;
+    }
+    return nullptr;
+}
+
+// The first character of an equipment slot's name ("武器" -> "武").
+std::string SlotLabel(int slot) {
+    return FirstCharacter(std::string(EnumDescription(static_cast<enEquipmentPosition>(slot))));
+}
+
+// The skill of a skill-effect id (the first skill that shows it), from "GameDatas/SkillIdToSkillEffectId".
+const SkillData* SkillOfEffect(int effectId) {
+    static std::map<int, int> effectToSkill;
+    static bool loaded = false;
+    if (!loaded) {
+        loaded = true;
+        if (const auto text = GameDatas::ReadTextResource("GameDatas/SkillIdToSkillEffectId")) {
+            std::size_t start = 0;
+            while (start < text->size()) {
+                std::size_t end = text->find('\n', start);
+                if (end == std::string::npos) end = text->size();
+                const std::string line = text->substr(start, end - start);
+                start = end + 1;
+                const auto comma = line.find(',');
+                if (comma == std::string::npos) continue;
+                const int skill = ParseIndex(line.substr(0, comma));
+                std::string rest = line.substr(comma + 1);
+                while (!rest.empty() && (rest.back() == '\r' || rest.back() == ' ')) rest.pop_back();
+                const int effect = ParseIndex(rest);
+                if (skill >= 0 && effect >= 0) effectToSkill.emplace(effect, skill);
+            }
+        }
+    }
+    const auto it = effectToSkill.find(effectId);
+    return it == effectToSkill.end() ? nullptr : GameDatas::skillDatas.find(it->second);
+}
+
+Color ResultColour(enSkillResultType result) {
+    switch (result) {
+        case enSkillResultType::Damage: return Hex(0xFF7A3C);
+        case enSkillResultType::Cure: return Hex(0x6CFF9A);
+        default: return Hex(0x9EE6FF);
+    }
+}
+
+// ---- item icons by kind ----
+
+// The item's emblem drawn into the well: coin, potion, stone, scroll, fragment, equipment by slot.
+void ItemEmblem(Painter& p, const ItemData& item, Rect well, Color colour) {
+    const Vec2 c = Centre(well);
+    const float s = well.w;
+    const Color ink = Hex(0x0A1426);
+    auto outlined = [&](const Sdf& shape, const Paint& paint, float w = 2.5f) {
+        p.Fill(sdf::Grow(shape, w), Paint::Solid(ink.WithAlpha(0.85f)));
+        p.Fill(shape, paint);
+    };
+    switch (item.itemType) {
+        case enItemType::Gold: {  // a small stack of coins
+            for (int i = 2; i >= 0; --i) {
+                const Vec2 at{c.x - s * 0.08f + static_cast<float>(i) * s * 0.08f, c.y + s * 0.14f - static_cast<float>(i) * s * 0.14f};
+                const Sdf coin = sdf::Ellipse(at, {s * 0.26f, s * 0.2f});
+                outlined(coin, Paint::Linear({at.x - s * 0.2f, at.y - s * 0.2f}, Hex(0xFFE9A0), {at.x + s * 0.2f, at.y + s * 0.2f}, kGoldDeep));
+                p.Fill(sdf::Outline(sdf::Ellipse(at, {s * 0.18f, s * 0.13f}), 2), Paint::Solid(kGoldDark.WithAlpha(0.7f)));
+            }
+            return;
+        }
+        case enItemType::ExpPotion: {  // a round flask
+            const Sdf body = sdf::Union(sdf::Circle({c.x, c.y + s * 0.1f}, s * 0.27f),
+                                        sdf::RoundedRect({c.x - s * 0.08f, c.y - s * 0.34f, s * 0.16f, s * 0.3f}, 3));
+            outlined(body, Paint::Solid(Color(0.85f, 0.95f, 1.0f, 0.9f)));
+            p.FillClipped(sdf::Circle({c.x, c.y + s * 0.1f}, s * 0.23f), sdf::RoundedRect({well.x, c.y, well.w, well.h}, 0),
+                          Paint::Vertical(c.y, Hex(0x7CF29A), c.y + s * 0.35f, Hex(0x2E9E55)));
+            p.Fill(sdf::RoundedRect({c.x - s * 0.1f, c.y - s * 0.4f, s * 0.2f, s * 0.08f}, 2), Paint::Solid(Hex(0x8A5A3A)));
+            p.Fill(sdf::Ellipse({c.x - s * 0.1f, c.y + s * 0.02f}, {s * 0.05f, s * 0.08f}), Paint::Solid(Color(1, 1, 1, 0.6f)));
+            return;
+        }
+        case enItemType::UpgradeHeroStar:
+        case enItemType::UpgradeEquipmentStar: {  // a star stone
+            outlined(sdf::Star(c, s * 0.36f, s * 0.16f, 5), Paint::Linear({c.x - s * 0.3f, c.y - s * 0.3f}, Hex(0xFFF1A8), {c.x + s * 0.3f, c.y + s * 0.3f}, kGoldDeep));
+            return;
+        }
+        case enItemType::UpgradeEquipmentLevel:
+        case enItemType::EquipmentEssence: {  // a cut stone
+            const Sdf stone = sdf::Polygon({{c.x - s * 0.3f, c.y - s * 0.05f}, {c.x - s * 0.12f, c.y - s * 0.3f},
+                                            {c.x + s * 0.16f, c.y - s * 0.28f}, {c.x + s * 0.32f, c.y},
+                                            {c.x + s * 0.1f, c.y + s * 0.3f}, {c.x - s * 0.2f, c.y + s * 0.24f}});
+            outlined(stone, Paint::Linear({c.x - s * 0.3f, c.y - s * 0.3f}, Mix(colour, Color::White(), 0.55f), {c.x + s * 0.3f, c.y + s * 0.3f}, Shade(colour, -0.45f)));
+            p.Fill(sdf::Polygon({{c.x - s * 0.12f, c.y - s * 0.3f}, {c.x + s * 0.16f, c.y - s * 0.28f}, {c.x, c.y - s * 0.05f}}),
+                   Paint::Solid(Color(1, 1, 1, 0.35f)));
+            return;
+        }
+        case enItemType::HeroFragments: {  // a shard in the hero's colour
+            Color hero = colour;
+            if (const HeroData* h = GameDatas::FindHeroData(static_cast<int>(item.itemValue))) {
+                hero = QualityColour(static_cast<int>(h->itemQuality));
+            }
+            const Sdf shard = sdf::Polygon({{c.x - s * 0.06f, c.y - s * 0.36f}, {c.x + s * 0.26f, c.y - s * 0.08f},
+                                            {c.x + s * 0.08f, c.y + s * 0.36f}, {c.x - s * 0.28f, c.y + s * 0.12f}});
+            outlined(shard, Paint::Linear({c.x, c.y - s * 0.36f}, Mix(hero, Color::White(), 0.4f), {c.x, c.y + s * 0.36f}, Shade(hero, -0.5f)));
+            p.Fill(sdf::Outline(sdf::Polygon({{c.x - s * 0.06f, c.y - s * 0.36f}, {c.x + s * 0.02f, c.y + s * 0.02f},
+                                              {c.x + s * 0.08f, c.y + s * 0.36f}}), 1.5f),
+                   Paint::Solid(Color(1, 1, 1, 0.5f)));
+            return;
+        }
+        case enItemType::Equipment: {
+            int slot = 0;
+            if (const EquipmentData* e = GameDatas::FindEquipmentData(item.itemId)) slot = static_cast<int>(e->position);
+            const Paint metal = Paint::Linear({c.x - s * 0.3f, c.y - s * 0.3f}, Hex(0xE8F2FA), {c.x + s * 0.3f, c.y + s * 0.3f}, Hex(0x6F8093));
+            const Paint trim = Paint::Solid(colour);
+            switch (slot) {
+                case 0:  // weapon: a sword
+                    outlined(sdf::Polygon({{c.x + s * 0.3f, c.y - s * 0.34f}, {c.x + s * 0.36f, c.y - s * 0.36f},
+                                           {c.x + s * 0.34f, c.y - s * 0.3f}, {c.x - s * 0.1f, c.y + s * 0.14f},
+                                           {c.x - s * 0.14f, c.y + s * 0.1f}}), metal);
+                    outlined(sdf::Capsule({c.x - s * 0.24f, c.y + s * 0.0f}, {c.x - s * 0.0f, c.y + s * 0.24f}, s * 0.04f), trim, 2);
+                    outlined(sdf::Capsule({c.x - s * 0.14f, c.y + s * 0.14f}, {c.x - s * 0.3f, c.y + s * 0.3f}, s * 0.035f), Paint::Solid(Hex(0x6B4A2E)), 2);
+                    break;
+                case 1:  // helmet
+                    outlined(sdf::Intersect(sdf::Circle({c.x, c.y + s * 0.08f}, s * 0.32f),
+                                            sdf::RoundedRect({c.x - s * 0.4f, c.y - s * 0.3f, s * 0.8f, s * 0.44f}, 0)), metal);
+                    outlined(sdf::RoundedRect({c.x - s * 0.34f, c.y + s * 0.1f, s * 0.68f, s * 0.1f}, 3), trim, 2);
+                    break;
+                case 2:  // armour: a breastplate
+                    outlined(ShieldShape({c.x - s * 0.3f, c.y - s * 0.32f, s * 0.6f, s * 0.66f}), metal);
+                    p.Fill(sdf::Capsule({c.x, c.y - s * 0.2f}, {c.x, c.y + s * 0.2f}, s * 0.04f), trim);
+                    break;
+                case 3:  // ring
+                    outlined(sdf::Outline(sdf::Circle({c.x, c.y + s * 0.06f}, s * 0.22f), s * 0.09f), Paint::Solid(kGold));
+                    outlined(sdf::Polygon({{c.x, c.y - s * 0.34f}, {c.x + s * 0.1f, c.y - s * 0.2f}, {c.x, c.y - s * 0.1f}, {c.x - s * 0.1f, c.y - s * 0.2f}}), trim, 2);
+                    break;
+                case 4:  // pendant on a chain
+                    p.Fill(sdf::Outline(sdf::Ellipse({c.x, c.y - s * 0.14f}, {s * 0.26f, s * 0.2f}), 2.5f), Paint::Solid(kGold));
+                    outlined(sdf::Polygon({{c.x, c.y + s * 0.02f}, {c.x + s * 0.16f, c.y + s * 0.18f}, {c.x, c.y + s * 0.36f}, {c.x - s * 0.16f, c.y + s * 0.18f}}),
+                             Paint::Linear({c.x, c.y}, Mix(colour, Color::White(), 0.5f), {c.x, c.y + s * 0.36f}, Shade(colour, -0.4f)));
+                    break;
+                default:  // wrist guard
+                    outlined(sdf::RoundedRect({c.x - s * 0.28f, c.y - s * 0.2f, s * 0.56f, s * 0.4f}, s * 0.12f), metal);
+                    p.Fill(sdf::RoundedRect({c.x - s * 0.28f, c.y - s * 0.04f, s * 0.56f, s * 0.08f}, 2), trim);
+                    break;
+            }
+            return;
+        }
+        case enItemType::TalentPoints:
+            Snowflake(p, c, s * 0.32f, kIceLight, s * 0.07f);
+            return;
+        case enItemType::Item:
+        default: {  // a scroll (washing, locking, skill books, tickets and the other props)
+            const Rect paper{c.x - s * 0.26f, c.y - s * 0.26f, s * 0.52f, s * 0.52f};
+            outlined(sdf::RoundedRect(paper, 4), Paint::Vertical(paper.y, Hex(0xF6EBCF), paper.y + paper.h, Hex(0xD9C28F)));
+            for (float y : {paper.y, paper.y + paper.h}) {
+                outlined(sdf::Capsule({paper.x - s * 0.04f, y}, {paper.x + paper.w + s * 0.04f, y}, s * 0.05f),
+                         Paint::Solid(Shade(colour, -0.2f)), 2);
+            }
+            return;
+        }
+    }
+}
+
+SDL_Surface* ItemIcon(PlaceholderArt& art, const ItemData& item) {
+    const Color colour = QualityColour(static_cast<int>(item.itemQuality));
+    const int size = 128;
+    Painter p(size, size);
+    const float s = static_cast<float>(size);
+    const Rect outer{s * 0.04f, s * 0.04f, s * 0.92f, s * 0.92f};
+    const Sdf frame = sdf::RoundedRect(outer, s * 0.14f);
+    p.Shadow(frame, {0, 2}, 3, kShadow);
+    p.Fill(frame, Paint::Vertical(outer.y, Mix(colour, Color::White(), 0.25f), outer.y + outer.h, Shade(colour, -0.45f)));
+    const Rect well = Inset(outer, s * 0.075f);
+    const Sdf inner = sdf::RoundedRect(well, s * 0.09f);
+    p.Fill(inner, Paint::Radial({Centre(well).x, well.y + well.h * 0.35f}, well.w * 0.75f, Mix(colour, kNavy, 0.55f), kNight));
+    ItemEmblem(p, item, Inset(well, s * 0.04f), colour);
+    // A props' kind is told by its first character in a corner (the emblem says scroll, stone ...).
+    if (item.itemType != enItemType::Gold && item.itemType != enItemType::Equipment && !item.itemName.empty()) {
+        FitText(art, p, FirstCharacter(item.itemName), {well.x + well.w * 0.58f, well.y + well.h * 0.6f, well.w * 0.4f, well.h * 0.38f},
+                static_cast<int>(s * 0.2f), LabelStyle(colour, well.y + well.h * 0.6f, well.y + well.h));
+    }
+    return p.ToSurface();
+}
+
+// ---- hero heads from the figure ----
+
+// The head and shoulders of the hero's figure (the same shapes and colours as on the field), facing
+// right, in a round frame.
+SDL_Surface* HeroHead(int size, const FigureAppearance& look, Color ring) {
+    Painter p(size, size);
+    const float s = static_cast<float>(size);
+    const Vec2 c{s / 2, s / 2};
+    const Sdf disc = sdf::Circle(c, s * 0.46f);
+    p.Shadow(disc, {0, s * 0.02f}, s * 0.03f, kShadow);
+    p.Fill(sdf::Grow(disc, s * 0.03f), Paint::Solid(Shade(ring, -0.5f)));
+    p.Fill(disc, Paint::Radial({c.x, c.y - s * 0.1f}, s * 0.6f, Mix(look.primary, Color::White(), 0.35f), Mix(look.primary, kNight, 0.7f)));
+    // Figure units to picture pixels: the head bone at (cx, cy), y up in the figure.
+    const float k = s / 56.0f;
+    const float cx = c.x - 1.0f * k, cy = c.y + 16.0f * k;
+    auto at = [&](float fx, float fy) { return Vec2{cx + fx * k, cy - fy * k}; };
+    auto poly = [&](std::initializer_list<std::pair<float, float>> pts) {
+        std::vector<Vec2> v;
+        for (const auto& [x, y] : pts) v.push_back(at(x, y));
+        return sdf::Polygon(std::move(v));
+    };
+    const Color outline = look.outline;
+    auto part = [&](const Sdf& shape, Color fill, float w) {
+        p.FillClipped(sdf::Grow(shape, w * k), disc, Paint::Solid(outline));
+        p.FillClipped(shape, disc, Paint::Solid(fill));
+    };
+    // Shoulders and chest (torso box and the front shoulder plate).
+    part(sdf::RoundedRect({at(-18, 0).x, at(0, 0).y, 36 * k, 40 * k}, 9 * k), look.primary, 2.5f);
+    part(sdf::RoundedRect({at(-16, -4).x, at(0, -4).y, 32 * k, 6 * k}, 2 * k), look.accent, 1.5f);
+    part(sdf::Circle(at(7, -3), 8 * k), look.metal, 2.0f);
+    // Head, eye, helmet and plume.
+    part(sdf::Circle(at(1, 14), 14 * k), look.skin, 2.5f);
+    p.FillClipped(sdf::Circle(at(7, 9.5f), 2.3f * k), disc, Paint::Solid(Hex(0x1A2230)));
+    part(poly({{-15, 14}, {-13, 25}, {-6, 31}, {6, 31}, {14, 24}, {16, 17}}), look.metal, 2.0f);
+    part(poly({{-4, 30}, {4, 31}, {-10, 44}, {-16, 40}}), look.accent, 1.5f);
+    p.Fill(sdf::Outline(disc, s * 0.025f), Paint::Solid(ring));
+    return p.ToSurface();
+}
+
+// ---- skill effects ----
+
+constexpr int kEffectFrames = 8;
+
+// One frame of a skill effect: its colour from what the skill does (damage, cure, buff), its shape from
+// where it lands (a ring round the target, a band along the field, a pillar), varied by the id.
+SDL_Surface* SkillEffectFrame(int effectId, int frame) {
+    const SkillData* skill = SkillOfEffect(effectId);
+    const enSkillResultType result = skill ? skill->resultType : enSkillResultType::Damage;
+    const enSkillRangeType range = skill ? skill->rangeType : enSkillRangeType::TargetCircularEnemy;
+    const std::uint32_t h = StableHash("effect:" + std::to_string(effectId));
+    // What the skill does sets the colour; the id tints it, so two effects never look the same.
+    const Color colour = Mix(ResultColour(result), HashColour(h >> 16), 0.15f + 0.1f * static_cast<float>((h >> 20) % 3u));
+    const int spikes = 5 + static_cast<int>(h % 5u);
+    const float turn = static_cast<float>((h >> 8) % 360u) * kPi / 180.0f;
+    const float t = static_cast<float>(frame) / static_cast<float>(kEffectFrames - 1);
+    const float fade = 1.0f - 0.8f * t * t;
+    const int size = 192;
+    Painter p(size, size);
+    const float s = static_cast<float>(size);
+    const Vec2 c{s / 2, s * 0.62f};
+    const Color core = Mix(colour, Color::White(), 0.55f);
+    switch (range) {
+        case enSkillRangeType::AxisXTeammate:
+        case enSkillRangeType::AxisXEnemy: {  // a wave along the field
+            const float len = s * (0.25f + 0.23f * t);
+            p.Fill(sdf::Ellipse(c, {len, s * (0.08f + 0.04f * t)}), Paint::Radial(c, len, core.WithAlpha(0.9f * fade), colour.WithAlpha(0.0f)), 6);
+            const int streaks = 2 + spikes % 3;
+            for (int i = 0; i < streaks; ++i) {
+                const float y = c.y + (static_cast<float>(i) - static_cast<float>(streaks - 1) / 2) * s * 0.05f;
+                p.Fill(sdf::Capsule({c.x - len * 0.9f, y}, {c.x + len * 0.9f, y}, s * 0.012f), Paint::Solid(core.WithAlpha(0.7f * fade)));
+            }
+            break;
+        }
+        case enSkillRangeType::AxisYTeammate:
+        case enSkillRangeType::AxisYEnemy: {  // a pillar of light
+            const float w = s * (0.08f + 0.06f * t);
+            p.Fill(sdf::RoundedRect({c.x - w, s * 0.04f, 2 * w, c.y - s * 0.04f + s * 0.04f}, w), 
+                   Paint::Vertical(s * 0.04f, colour.WithAlpha(0.0f), c.y, core.WithAlpha(0.9f * fade)), 4);
+            p.Fill(sdf::Ellipse(c, {s * (0.2f + 0.1f * t), s * 0.06f}), Paint::Radial(c, s * 0.3f, core.WithAlpha(0.9f * fade), colour.WithAlpha(0.0f)), 4);
+            break;
+        }
+        default: {  // a ring and its burst round the target
+            const float r = s * (0.12f + 0.3f * t);
+            p.Fill(sdf::Outline(sdf::Ellipse(c, {r, r * 0.45f}), s * (0.05f - 0.03f * t)), Paint::Solid(colour.WithAlpha(0.85f * fade)), 2);
+            p.Fill(sdf::Circle(c, s * 0.16f * (1.0f - 0.5f * t)), Paint::Radial(c, s * 0.18f, core.WithAlpha(fade), colour.WithAlpha(0.0f)), 4);
+            for (int i = 0; i < spikes; ++i) {
+                const float a = turn + static_cast<float>(i) * 2.0f * kPi / static_cast<float>(spikes);
+                const Vec2 dir{std::cos(a), std::sin(a) * 0.6f};
+                const Vec2 from = c + dir * (s * (0.06f + 0.2f * t));
+                const Vec2 to = c + dir * (s * (0.16f + 0.3f * t));
+                p.Fill(sdf::Capsule(from, to, s * 0.018f * fade + 0.5f), Paint::Solid(core.WithAlpha(fade)));
+            }
+            break;
+        }
+    }
+    if (result == enSkillResultType::Cure) {  // rising crosses
+        for (int i = 0; i < 3; ++i) {
+            const float x = c.x + (static_cast<float>(i) - 1.0f) * s * 0.22f;
+            const float y = c.y - s * (0.12f + 0.35f * t) - static_cast<float>(i % 2) * s * 0.08f;
+            const float a = s * 0.05f;
+            p.Fill(sdf::Union(sdf::RoundedRect({x - a * 0.35f, y - a, a * 0.7f, a * 2}, 2), sdf::RoundedRect({x - a, y - a * 0.35f, a * 2, a * 0.7f}, 2)),
+                   Paint::Solid(core.WithAlpha(fade)));
+        }
+    } else if (result == enSkillResultType::Buff) {  // a rising halo
+        const float y = c.y - s * (0.05f + 0.4f * t);
+        p.Fill(sdf::Outline(sdf::Ellipse({c.x, y}, {s * 0.22f, s * 0.07f}), s * 0.015f), Paint::Solid(Hex(0xF5C85C).WithAlpha(fade)));
+    }
+    return p.ToSurface();
+}
+
 }  // namespace
 
 void RegisterGameArt(engine::PlaceholderArt& art) {
@@ -417,8 +723,19 @@ void RegisterGameArt(engine::PlaceholderArt& art) {
     };
 
     // Item, hero and fragment icons.
+    // By the item's kind from the tables (coin, potion, stone, scroll, fragment in the hero's colour,
+    // equipment by slot); a registered label wins, an id the tables do not know shows its number.
     art.RegisterPrefix("ItemImages/", [&art, icon](const std::string& path, const std::string& id) -> SDL_Surface* {
         if (id.empty()) return nullptr;
+        if (art.FindIcon(path) == nullptr) {
+            if (const ItemData* item = GameDatas::FindItemData(ParseIndex(id))) {
+                if (const HeroData* hero = item->itemType == enItemType::Hero ? GameDatas::FindHeroData(item->itemId) : nullptr) {
+                    return HeroHead(128, unitlooks::HeroLook(hero->itemId, hero->battleUnitItemType),
+                                    QualityColour(static_cast<int>(hero->itemQuality)));
+                }
+                return ItemIcon(art, *item);
+            }
+        }
         auto [label, colour] = icon(path, id, HashColour(StableHash(id)));
         return art.FramedIcon(128, label, colour);
     });
@@ -467,7 +784,7 @@ void RegisterGameArt(engine::PlaceholderArt& art) {
         p.Fill(slot, Paint::Vertical(4, kSteelDark, 106, kSteelDeep));
         p.Fill(sdf::RoundedRect(Inset(r, 5), 12), Paint::Radial({56, 50}, 70, Hex(0x25406A), Hex(0x0E1A2E)));
         p.Fill(sdf::Outline(sdf::RoundedRect(Inset(r, 5), 12), 1.5f), Paint::Solid(kIce.WithAlpha(0.45f)));
-        FitText(art, p, kEquipLabels[v], Inset(r, 24), 48,
+        FitText(art, p, SlotLabel(v), Inset(r, 24), 48,
                 {Paint::Solid(kIceLight.WithAlpha(0.55f)), Hex(0x0A1426, 0.6f), 1, false});
         return p.ToSurface();
     });
@@ -477,6 +794,13 @@ void RegisterGameArt(engine::PlaceholderArt& art) {
         const int sz = size;
         art.RegisterPrefix(prefix, [&art, icon, sz](const std::string& path, const std::string& id) -> SDL_Surface* {
             if (id.empty()) return nullptr;
+            // The hero's own head, as its figure on the field shows it, ringed in its quality colour.
+            if (art.FindIcon(path) == nullptr) {
+                if (const HeroData* hero = GameDatas::FindHeroData(ParseIndex(id))) {
+                    return HeroHead(sz, unitlooks::HeroLook(hero->itemId, hero->battleUnitItemType),
+                                    QualityColour(static_cast<int>(hero->itemQuality)));
+                }
+            }
             auto [label, colour] = icon(path, "战", HashColour(StableHash(id)));
             return art.RoundHead(sz, label, colour);
         });
@@ -558,13 +882,27 @@ void RegisterGameArt(engine::PlaceholderArt& art) {
     });
     art.RegisterPrefix("BattlePanel/SkillButtonImages/", [&art, icon](const std::string& path, const std::string& id) -> SDL_Surface* {
         if (id.empty()) return nullptr;
-        auto [label, colour] = icon(path, "技", HashColour(StableHash(id) >> 3));
-        return art.RoundHead(112, label, colour);
+        const SkillData* skill = GameDatas::skillDatas.find(ParseIndex(id));
+        auto [label, colour] = icon(path, skill && !skill->skillName.empty() ? FirstCharacter(skill->skillName) : "技",
+                                    skill ? ResultColour(skill->resultType) : HashColour(StableHash(id) >> 3));
+        return art.RoundHead(112, label, Shade(colour, -0.25f));
     });
     art.RegisterPrefix("BattlePanel/SkillEffectNameImages/", [&art, icon](const std::string& path, const std::string& id) -> SDL_Surface* {
         if (id.empty()) return nullptr;
-        auto [label, colour] = icon(path, "技能", kIceDeep);
+        // The skill's name on a ribbon in the colour of what it does.
+        const SkillData* skill = GameDatas::skillDatas.find(ParseIndex(id));
+        auto [label, colour] = icon(path, skill && !skill->skillName.empty() ? skill->skillName : "技能",
+                                    skill ? Shade(ResultColour(skill->resultType), -0.45f) : kIceDeep);
         return art.Banner(360, 96, label, colour);
+    });
+    // Frames of a skill effect without art: "Aminations/SkillEffectAnimations/<effect id>/<frame>".
+    art.RegisterPrefix("Aminations/SkillEffectAnimations/", [](const std::string&, const std::string& rest) -> SDL_Surface* {
+        const auto slash = rest.find('/');
+        if (slash == std::string::npos) return nullptr;
+        const int effect = ParseIndex(rest.substr(0, slash));
+        const int frame = ParseIndex(rest.substr(slash + 1));
+        if (effect < 0 || frame < 0 || frame >= kEffectFrames) return nullptr;
+        return SkillEffectFrame(effect, frame);
     });
     art.RegisterPrefix("BattlePanel/x", [&art](const std::string&, const std::string& s) -> SDL_Surface* {
         if (s != "1" && s != "2") return nullptr;
@@ -602,16 +940,16 @@ void RegisterGameArt(engine::PlaceholderArt& art) {
         });
     }
     art.RegisterPrefix("BuffImages/", [&art](const std::string&, const std::string& s) -> SDL_Surface* {
-        const int v = ParseIndex(s);
-        if (v < 0) return nullptr;
-        const Color c = Hex(kBuffColours[v % 16]);
+        const BuffLook* look = FindBuffLook(ParseIndex(s));
+        if (look == nullptr) return nullptr;
+        const Color c = Hex(look->colour);
         Painter p(44, 44);
         const Sdf box = sdf::RoundedRect({3, 2, 38, 38}, 9);
         p.Shadow(box, {0, 1.5f}, 2, kShadow);
         p.Fill(sdf::Grow(box, 1.2f), Paint::Solid(Shade(c, -0.7f)));
         p.Fill(box, Paint::Vertical(2, Shade(c, 0.35f), 40, Shade(c, -0.4f)));
         p.FillClipped(sdf::Ellipse({22, 6}, {18, 10}), box, Paint::Vertical(2, Color(1, 1, 1, 0.45f), 18, Color(1, 1, 1, 0)));
-        FitText(art, p, kBuffLabels[v % 16], {7, 6, 30, 30}, 24, {Paint::Solid(Color::White()), Shade(c, -0.8f), 1, true});
+        FitText(art, p, look->label, {7, 6, 30, 30}, 24, {Paint::Solid(Color::White()), Shade(c, -0.8f), 1, true});
         return p.ToSurface();
     });
     art.RegisterPrefix("SanctuaryPanel/TalentIcon/", [&art, icon](const std::string& path, const std::string& id) -> SDL_Surface* {
