@@ -212,10 +212,12 @@ int RunBattleLaunch(engine::App& app, const BattleLaunchOptions& options, const 
     int frames = 0;
     while (!app.QuitRequested() && !left) {
         if (run.maxFrames > 0 && frames >= run.maxFrames) break;
-        app.RunFrame();
+        app.RunPacedFrame();
         ++frames;
         if (run.onFrame) run.onFrame(frames);
     }
+    engine::Log(left ? "战斗结束，退出" : app.QuitRequested() ? "窗口已关闭，退出战斗"
+                                                           : "已运行 " + std::to_string(frames) + " 帧，退出战斗");
     int code = 0;
     if (!run.screenshot.empty() && !app.SaveScreenshot(run.screenshot)) code = fail("cannot save the screenshot " + run.screenshot);
     node->DestroyImmediate();

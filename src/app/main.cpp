@@ -255,7 +255,7 @@ int main(int argc, char** argv) {
       // them a moment (at most kHeadlessRequestWaitMs a frame), so that a run of N frames sees
       // the server's answers instead of ending before any could arrive.
       if (options.headless && http.Running() > 0) http.Wait(kHeadlessRequestWaitMs);
-      app.RunFrame();
+      app.RunPacedFrame();  // headless: just the frame; in a window it waits when nothing moves
       ++frames;
       if (platform::QuitRequested()) app.Quit();
       if (!manager->StartUpError().empty()) break;
@@ -267,6 +267,16 @@ int main(int argc, char** argv) {
     return Fail(std::string("saving failed, the game stops: ") + error.what());
   }
 
+  // Why the game ends, for whoever reads the log afterwards.
+  if (!manager->StartUpError().empty()) {
+    platform::Log::Info("退出游戏: 启动失败");
+  } else if (platform::QuitRequested()) {
+    platform::Log::Info("退出游戏: 玩家选择退出");
+  } else if (app.QuitRequested()) {
+    platform::Log::Info("退出游戏: 窗口已关闭");
+  } else {
+    platform::Log::Info("退出游戏: 已运行 " + std::to_string(frames) + " 帧 (--frames)");
+  }
   if (!manager->StartUpError().empty()) {
     // Nothing was written over the player's data; the log says what is damaged.
     Fail(manager->StartUpError() + " (see " + (dataDir / "frostknight.log").string() + ")");
