@@ -160,6 +160,8 @@ int main(int argc, char** argv) {
   }
 
   if (options.seed) CommonFunctions::SetRandomSeed(*options.seed);
+  // A run without a window shows no browser either (the documents open in the in-game reader).
+  if (options.headless) platform::SetBrowserAllowed(false);
 
   // Data folder, log file and the saved game.
   if (!settings.DataDir().empty()) platform::SetDataDir(settings.DataDir());
