@@ -30,6 +30,8 @@
 #include "platform/Settings.h"
 #include "shell/GameArt.h"
 #include "shell/GameManager.h"
+#include "shell/PanelAccess.h"
+#include "shell/PrivacyPolicyPanel.h"
 #include "shell/ShellComponents.h"
 #include "shell/StartUp.h"
 
@@ -52,6 +54,8 @@ constexpr const char* kUsage =
     "                       throwaway save instead of the saved formation\n"
     "  --seed N             seed the game's random source (a battle with --battle/--dungeon is seeded\n"
     "                       as frostknight-sim --seed N does: the same seed gives the same battle)\n"
+    "  --agree-privacy      agree to the user agreement and the privacy policy (assets/docs/) without\n"
+    "                       the consent panel, for runs without a window; kept like a tap on 同意\n"
     "  --help               this text\n";
 
 // How long a headless frame waits at most for running requests.
@@ -64,6 +68,7 @@ struct Options {
   bool dumpSettings = false;
   bool help = false;
   std::optional<std::uint64_t> seed;
+  bool agreePrivacy = false;
 };
 
 class UsageError : public std::runtime_error {
@@ -101,6 +106,8 @@ Options ParseOptions(const std::vector<std::string>& args) {
       options.seed = seed;
     } else if (arg == "--screenshot") {
       options.screenshot = value();
+    } else if (arg == "--agree-privacy") {
+      options.agreePrivacy = true;
     } else if (arg == "--dump-settings") {
       options.dumpSettings = true;
     } else if (arg == "--help" || arg == "-h") {
@@ -247,6 +254,9 @@ int main(int argc, char** argv) {
   if (movedToLocalServer) platform::Log::Info("本机游戏服务器: 时间服务与网络探测改用 " + settings.ServerBaseUrl());
   // The game manager, the common panels and the platform bridge; the sequence starts on the first frame.
   GameManager* manager = BuildStartUpScene(app.Root(), app.GetCanvas(), services);
+  if (options.agreePrivacy) {
+    if (auto* privacy = FindPanel<PrivacyPolicyPanel>()) privacy->agreedBeforehand = true;
+  }
 
   int exitCode = 0;
   int frames = 0;

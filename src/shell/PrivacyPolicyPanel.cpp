@@ -45,6 +45,18 @@ void PrivacyPolicyPanel::OnBind(engine::Binder& binder) {
 void PrivacyPolicyPanel::ShowPanel(std::function<void()> action) {
     doAgreen = std::move(action);
     const bool agreed = PlayerDatas::playerSetData.has_value() && PlayerDatas::playerSetData->isAgreenPrivacyPolicy;
+    if (agreedBeforehand && !agreed && !isInternationalVersion) {
+        agreedBeforehand = false;
+        engine::Log("已在命令行同意《用户协议》和《隐私政策》(--agree-privacy)");
+        if (!PlayerDatas::playerSetData) PlayerDatas::playerSetData.emplace();
+        PlayerDatas::playerSetData->isAgreenPrivacyPolicy = true;
+        GameCore::SavePlayerSetData();
+    }
+    if (PlayerDatas::playerSetData.has_value() && PlayerDatas::playerSetData->isAgreenPrivacyPolicy) {
+        const auto run = doAgreen;
+        if (run) run();
+        return;
+    }
     if (agreed || isInternationalVersion) {
         const auto run = doAgreen;
         if (run) run();

@@ -55,6 +55,9 @@ public:
     std::string userAgreementFile = "docs/user-agreement.html";  // resource paths of the shipped copies
     std::string privacyPolicyFile = "docs/privacy-policy.html";
     bool isInternationalVersion = false;
+    // The player agreed before the panel could ask (frostknight --agree-privacy, for runs without a
+    // window): the next ShowPanel records the consent as the agree button does, without showing.
+    bool agreedBeforehand = false;
     // Opens an address in the browser (the platform's browser by default; tests record instead).
     std::function<bool(const std::string& url)> openUrl;
     // Opens a local file in the browser (platform::OpenLocalFile by default).

@@ -230,4 +230,16 @@ TEST(DocumentReaderTextTest, MarkupBecomesReadableText) {
     EXPECT_LE(DocumentReaderPanel::FromHtml(huge).text.size(), DocumentReaderPanel::kMaxDocumentBytes);
 }
 
+// frostknight --agree-privacy: the consent is recorded as a tap on the agree button would, and the
+// panel never shows.
+TEST_F(PrivacyPolicyPanelTest, ConsentGivenBeforehandIsStoredWithoutAsking) {
+    Privacy().agreedBeforehand = true;
+    Ask();
+    EXPECT_FALSE(Shown(&Privacy()));
+    EXPECT_EQ(continued, 1);
+    EXPECT_TRUE(store->HasKey(PlayerDatas::playerSetSaveKey));
+    OpenStore();
+    EXPECT_TRUE(PlayerDatas::playerSetData->isAgreenPrivacyPolicy);
+}
+
 }  // namespace
