@@ -145,9 +145,15 @@ TEST_P(ScreenShapes, BattleHudAndResultStayWholeOnTheScreen) {
     engine::Node* result = Find("GameOverPanel");
     ASSERT_TRUE(result->ActiveInHierarchy());
     ExpectCoversScreen(*result, std::string(shape.name) + ": result veil");
+    // The title, stars, drops and the info row stay on the screen and on the window (centred together).
+    const engine::Rect window = ScreenRect(*app, *result->Find("ResultPanel/Window"));
     for (const char* part : {"ResultPanel/Window", "ResultPanel/ResultImage", "ResultPanel/InfoRow/TapHint",
-                             "ResultPanel/InfoRow/CommanderLevelText", "ResultPanel/RewardsGrid"}) {
+                             "ResultPanel/InfoRow/CommanderLevelText", "ResultPanel/RewardsGrid", "ResultPanel/StarRoot"}) {
         ExpectOnScreen(*result->Find(part), std::string(shape.name) + ": " + part);
+        if (std::string(part) == "ResultPanel/Window" || std::string(part) == "ResultPanel/ResultImage") continue;
+        const engine::Rect r = ScreenRect(*app, *result->Find(part));
+        EXPECT_GE(r.y, window.y - 0.5f) << shape.name << ": " << part << " above the window";
+        EXPECT_LE(r.y + r.h, window.y + window.h + 0.5f) << shape.name << ": " << part << " below the window";
     }
     Shot(std::string("result_") + shape.name);
 }
