@@ -3,6 +3,13 @@
 // dummy video driver, which draws with the software renderer like a virtual display does.
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+#include <stdlib.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "engine/App.h"
 #include "engine/Node.h"
 #include "engine/Renderer.h"
@@ -64,6 +71,33 @@ TEST(IdleFrameTest, TheProbeDrawsNothingAndTellsPicturesApart) {
     EXPECT_EQ(probe(), a);
     text->SetText("白骑士");
     EXPECT_NE(probe(), a);
+}
+
+}  // namespace
+
+namespace {
+
+// A headless run picks the silent audio driver itself; a driver named by the player is kept.
+TEST(HeadlessAudioTest, HeadlessRunsChooseTheSilentDriverUnlessOneIsNamed) {
+    const char* before = SDL_getenv("SDL_AUDIODRIVER");
+    const std::string saved = before ? before : "";
+    unsetenv("SDL_AUDIODRIVER");
+    {
+        engine::AppConfig c;
+        c.headless = true;
+        engine::App app(c);
+        ASSERT_NE(SDL_getenv("SDL_AUDIODRIVER"), nullptr);
+        EXPECT_STREQ(SDL_getenv("SDL_AUDIODRIVER"), "dummy");
+    }
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    {
+        engine::AppConfig c;
+        c.headless = true;
+        engine::App app(c);
+        EXPECT_STREQ(SDL_getenv("SDL_AUDIODRIVER"), "disk");
+    }
+    if (before) setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
+    else unsetenv("SDL_AUDIODRIVER");
 }
 
 }  // namespace
