@@ -101,6 +101,11 @@ DocumentReaderPanel::Document DocumentReaderPanel::FromHtml(std::string_view htm
     DecodeEntities(doc.title);
     doc.text = Tidy(raw);
     doc.title = Tidy(doc.title);
+    // The page's own heading repeats the title the reader shows above the text.
+    if (!doc.title.empty() && doc.text.rfind(doc.title + "\n", 0) == 0) {
+        doc.text.erase(0, doc.title.size());
+        while (!doc.text.empty() && doc.text.front() == '\n') doc.text.erase(0, 1);
+    }
     return doc;
 }
 

@@ -225,6 +225,8 @@ TEST(DocumentReaderTextTest, MarkupBecomesReadableText) {
         "<h1>标题</h1><p>第一段\n  接着</p><ul><li>一</li><li>二 &lt;三&gt;</li></ul><p>末尾<br>换行</p></body></html>");
     EXPECT_EQ(doc.title, "协议 & 政策");
     EXPECT_EQ(doc.text, "标题\n\n第一段 接着\n\n• 一\n• 二 <三>\n\n末尾\n换行");
+    // A first heading that repeats the title is not shown twice.
+    EXPECT_EQ(DocumentReaderPanel::FromHtml("<title>规则</title><h1>规则</h1><p>正文</p>").text, "正文");
     // Outside input is bounded: a huge file is cut, not read whole.
     const std::string huge(DocumentReaderPanel::kMaxDocumentBytes * 2, 'x');
     EXPECT_LE(DocumentReaderPanel::FromHtml(huge).text.size(), DocumentReaderPanel::kMaxDocumentBytes);
