@@ -47,6 +47,13 @@ struct TempFolder {
     }
 };
 
+// The shell's services for a battle of its own: prompts on the screen as in the game; no server link
+// here, so the player summary is not sent (the rules' default: one info line).
+class LaunchServices : public ShellGameServices {
+public:
+    void UploadPlayerData() override { IGameServices::UploadPlayerData(); }
+};
+
 }  // namespace
 
 const char* const kNoFormationMessage =
@@ -205,7 +212,7 @@ int RunBattleLaunch(engine::App& app, const BattleLaunchOptions& options, const 
     screens->Stretch();
     screens->AddComponent<engine::ScreenStack>();
     PromptPanel::Create(*screens);
-    GameCore::SetServices(std::make_shared<ShellGameServices>());
+    GameCore::SetServices(std::make_shared<LaunchServices>());
     if (run.seed) CommonFunctions::SetRandomSeed(*run.seed);
     panel->DoGameStart(options.type, options.para);
 
