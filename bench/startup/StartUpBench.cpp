@@ -4,6 +4,7 @@
 //
 //   first_frame        up to the end of the first frame (a headless run draws only when asked)
 //   first_drawn_frame  the same and the first picture of it drawn (what a window shows first)
+//   ..._cached         with the picture cache an earlier start left (iteration 1 fills it)
 //
 //   fk_bench_startup --benchmark_repetitions=5
 #include <benchmark/benchmark.h>
@@ -29,7 +30,7 @@
 
 namespace {
 
-void StartUp(benchmark::State& state, bool draw) {
+void StartUp(benchmark::State& state, bool draw, const std::string& cacheFolder = {}) {
     platform::Log::SetStderrEnabled(false);
     engine::Resources::SetRoot(FK_ASSETS_DIR);
     for (auto _ : state) {
@@ -61,6 +62,7 @@ void StartUp(benchmark::State& state, bool draw) {
             engine::App app(config);
             engine::PlaceholderArt art;
             RegisterGameArt(art);
+            if (!cacheFolder.empty()) art.SetDiskCache(cacheFolder, "bench");
             art.Install();
             engine::Resources::ClearCache();
             GameServices services{&settings, &*store, &http};
@@ -81,7 +83,13 @@ void StartUp(benchmark::State& state, bool draw) {
 
 void BM_StartUpFirstFrame(benchmark::State& state) { StartUp(state, false); }
 void BM_StartUpFirstDrawnFrame(benchmark::State& state) { StartUp(state, true); }
+// The same with the picture cache of an earlier start (the slow pictures are loaded, not painted).
+void BM_StartUpFirstDrawnFrameCached(benchmark::State& state) {
+    fktest::TempDir cache("fk_startup_cache_");
+    StartUp(state, true, cache.Str());
+}
 BENCHMARK(BM_StartUpFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_StartUpFirstDrawnFrame)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_StartUpFirstDrawnFrameCached)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace

@@ -4,10 +4,12 @@
 //               [--headless --frames N [--screenshot FILE]] [--dump-settings] [--help]
 //               [--battle LEVEL | --dungeon ID] [--formation "heroId:level:star,..."] [--seed N]
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -122,6 +124,25 @@ Options ParseOptions(const std::vector<std::string>& args) {
   return options;
 }
 
+// What the generated pictures depend on besides their paths: this program's build and the tables that
+// give their labels (names, kinds, qualities). A change of either makes new pictures.
+std::string ArtRecipeKey(const std::filesystem::path& assets) {
+  std::string key = "frostknight-art-1";
+  std::error_code ec;
+  auto stamp = [&](const std::filesystem::path& file) {
+    const auto size = std::filesystem::file_size(file, ec);
+    const auto time = std::filesystem::last_write_time(file, ec);
+    key += "|" + file.filename().string() + ":" + std::to_string(ec ? 0 : size) + ":" +
+           std::to_string(ec ? 0 : time.time_since_epoch().count());
+  };
+  stamp(std::filesystem::read_symlink("/proc/self/exe", ec));
+  std::vector<std::filesystem::path> tables;
+  for (const auto& entry : std::filesystem::directory_iterator(assets / "GameDatas", ec)) tables.push_back(entry.path());
+  std::sort(tables.begin(), tables.end());
+  for (const auto& table : tables) stamp(table);
+  return key;
+}
+
 int Fail(const std::string& message) {
   std::fprintf(stderr, "frostknight: %s\n", message.c_str());
   return 1;
@@ -225,6 +246,9 @@ int main(int argc, char** argv) {
   // boxes (panel windows, buttons, frames). Made after the display, gone before it.
   engine::PlaceholderArt art;
   RegisterGameArt(art);  // the game's own picture families over the engine's generic ones
+  // Pictures that are slow to paint are kept for the next start (a folder of its own with --data-dir).
+  art.SetDiskCache(((!settings.DataDir().empty() ? dataDir / "cache" : platform::CacheDir()) / "art").string(),
+                   ArtRecipeKey(assets));
   art.Install();
   engine::Resources::ClearCache();
   // Component types that layout files name: the engine's media views and the shell's panels and cells.

@@ -58,4 +58,6 @@ std::filesystem::path EnsureDataDir() {
 
 std::filesystem::path ConfigDir() { return XdgFolder("XDG_CONFIG_HOME", ".config"); }
 
+std::filesystem::path CacheDir() { return XdgFolder("XDG_CACHE_HOME", ".cache"); }
+
 }  // namespace platform

@@ -4,6 +4,7 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -203,6 +204,79 @@ TEST(PlaceholderArtInstall, RealPicturesWinAndUnknownPathsStayEmpty) {
     // Without the provider a missing picture is empty again.
     EXPECT_EQ(engine::Resources::LoadPicture("UI/Icon/102"), nullptr);
     engine::Resources::SetRoot(oldRoot);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::filesystem::path> FilesUnder(const std::filesystem::path& dir) {
+    std::vector<std::filesystem::path> out;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir, ec)) {
+        if (e.is_regular_file()) out.push_back(e.path());
+    }
+    return out;
+}
+
+// Slow pictures are kept on disk for the next start, per recipe; a damaged file is painted again.
+TEST(PlaceholderArtCache, SlowPicturesAreKeptPerRecipeAndDamagedFilesArePaintedAgain) {
+    fktest::TempDir dir;
+    const std::string big = "UI/Panel/navy_850x450";  // tens of milliseconds to paint
+    std::vector<unsigned char> painted;
+    {
+        PlaceholderArt art;
+        art.SetDiskCache(dir.Str(), "build 1");
+        SurfacePtr s(art.Make(big));
+        ASSERT_NE(s, nullptr);
+        painted = Pixels(s.get());
+        EXPECT_EQ(art.Painted(), 1);
+        EXPECT_EQ(art.CacheHits(), 0);
+    }
+    ASSERT_EQ(FilesUnder(dir.Path()).size(), 1u);
+    {
+        PlaceholderArt art;  // the next start
+        art.SetDiskCache(dir.Str(), "build 1");
+        SurfacePtr s(art.Make(big));
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(art.CacheHits(), 1);
+        EXPECT_EQ(art.Painted(), 0);
+        EXPECT_EQ(Pixels(s.get()), painted) << "the kept picture is the painted one";
+    }
+    {
+        // A damaged file: painted again and replaced.
+        const auto file = FilesUnder(dir.Path()).at(0);
+        std::FILE* f = std::fopen(file.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs("not a picture", f);
+        std::fclose(f);
+        PlaceholderArt art;
+        art.SetDiskCache(dir.Str(), "build 1");
+        SurfacePtr s(art.Make(big));
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(art.Painted(), 1);
+        EXPECT_EQ(Pixels(s.get()), painted);
+        PlaceholderArt again;
+        again.SetDiskCache(dir.Str(), "build 1");
+        SurfacePtr t(again.Make(big));
+        EXPECT_EQ(again.CacheHits(), 1);
+    }
+    {
+        // Another build: the old recipe's folder goes, the picture is painted for the new one.
+        PlaceholderArt art;
+        art.SetDiskCache(dir.Str(), "build 2");
+        SurfacePtr s(art.Make(big));
+        EXPECT_EQ(art.Painted(), 1);
+        EXPECT_EQ(FilesUnder(dir.Path()).size(), 1u);
+    }
+    {
+        // A registered label is part of the picture's name in the cache.
+        PlaceholderArt art;
+        art.SetDiskCache(dir.Str(), "build 2");
+        art.RegisterIcon(big, "冰", engine::Color(0.2f, 0.5f, 0.9f));
+        SurfacePtr s(art.Make(big));
+        EXPECT_EQ(art.CacheHits(), 0);
+    }
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 #include "engine/media/PlaceholderArt.h"
 
 #include <SDL.h>
+#include <SDL_image.h>
 #include <SDL_ttf.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 
 #include "engine/Log.h"
 #include "engine/Resources.h"
@@ -525,7 +527,95 @@ std::vector<std::string> PlaceholderArt::Prefixes() const {
     return out;
 }
 
+namespace {
+
+std::uint64_t Fnv64(const std::string& text) {
+    std::uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : text) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+std::string Hex64(std::uint64_t v) {
+    static const char* kDigits = "0123456789abcdef";
+    std::string out(16, '0');
+    for (int i = 15; i >= 0; --i, v >>= 4) out[static_cast<std::size_t>(i)] = kDigits[v & 15u];
+    return out;
+}
+
+bool IsRecipeFolderName(const std::string& name) {
+    return name.size() == 16 && std::all_of(name.begin(), name.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+           });
+}
+
+}  // namespace
+
+void PlaceholderArt::SetDiskCache(const std::string& folder, const std::string& recipeKey) {
+    cacheFolder_.clear();
+    if (folder.empty()) return;
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const std::string recipe = Hex64(Fnv64(recipeKey));
+    const fs::path dir = fs::path(folder) / recipe;
+    fs::create_directories(dir, ec);
+    if (ec) {
+        LogError("picture cache folder cannot be made: " + dir.string() + " (" + ec.message() + ")");
+        return;
+    }
+    // Pictures of other recipes (older builds, other tables) are of no more use.
+    for (const auto& entry : fs::directory_iterator(folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name != recipe && IsRecipeFolderName(name) && entry.is_directory(ec)) fs::remove_all(entry.path(), ec);
+    }
+    cacheFolder_ = dir.string();
+}
+
+std::string PlaceholderArt::CacheFile(const std::string& path) {
+    std::string key = path;
+    if (const Icon* icon = FindIcon(path)) {
+        const Color c = icon->colour;
+        key += '\n' + icon->label + '\n' + std::to_string(c.r) + ',' + std::to_string(c.g) + ',' + std::to_string(c.b) +
+               ',' + std::to_string(c.a);
+    }
+    return cacheFolder_ + "/" + Hex64(Fnv64(key)) + ".png";
+}
+
 SDL_Surface* PlaceholderArt::Make(const std::string& path) {
+    if (cacheFolder_.empty()) return PaintPicture(path);
+    const std::string file = CacheFile(path);
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(file, ec)) {
+        if (SDL_Surface* loaded = IMG_Load(file.c_str())) {
+            SDL_Surface* argb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+            SDL_FreeSurface(loaded);
+            if (argb != nullptr && argb->w > 0 && argb->h > 0 && argb->w <= 4096 && argb->h <= 4096) {
+                ++cacheHits_;
+                return argb;
+            }
+            if (argb != nullptr) SDL_FreeSurface(argb);
+        }
+        std::filesystem::remove(file, ec);  // unreadable: painted again below
+    }
+    const std::uint64_t start = SDL_GetPerformanceCounter();
+    SDL_Surface* painted = PaintPicture(path);
+    const double ms = 1000.0 * static_cast<double>(SDL_GetPerformanceCounter() - start) /
+                      static_cast<double>(SDL_GetPerformanceFrequency());
+    if (painted != nullptr && ms >= kCacheMinMilliseconds) {
+        // Written beside and renamed, so a reader never sees half a file.
+        const std::string temp = file + ".part" + std::to_string(SDL_GetPerformanceCounter() & 0xFFFFFF);
+        if (IMG_SavePNG(painted, temp.c_str()) == 0) {
+            std::filesystem::rename(temp, file, ec);
+        }
+        if (ec || std::filesystem::exists(temp)) std::filesystem::remove(temp, ec);
+    }
+    return painted;
+}
+
+SDL_Surface* PlaceholderArt::PaintPicture(const std::string& path) {
+    ++painted_;
     for (const auto& f : families_) {
         if (path.compare(0, f.prefix.size(), f.prefix) == 0) {
             return f.generator(path, path.substr(f.prefix.size()));
