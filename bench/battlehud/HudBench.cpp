@@ -18,6 +18,7 @@
 #include "engine/Resources.h"
 #include "engine/Time.h"
 #include "engine/media/PlaceholderArt.h"
+#include "shell/GameArt.h"
 #include "platform/KeyValueStore.h"
 #include "player/DateTime.h"
 #include "player/PlayerDatas.h"
@@ -84,6 +85,7 @@ struct Scene {
         config.height = 540;
         app = std::make_unique<engine::App>(config);
         art = std::make_unique<engine::PlaceholderArt>();
+        RegisterGameArt(*art);
         art->Install();
         panel = app->Root().CreateChild("BattlePanel")->AddComponent<BattlePanel>();
         panel->canvasSize = app->GetCanvas().LogicalSize();

@@ -127,10 +127,8 @@ void BM_PlaceholderPicture(benchmark::State& state, const char* path) {
         SDL_FreeSurface(s);
     }
 }
-BENCHMARK_CAPTURE(BM_PlaceholderPicture, item_icon, "ItemImages/101")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PlaceholderPicture, damage_digit, "BattlePanel/Number/0/7")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PlaceholderPicture, tower, "BattlePanel/TowerSkin/1")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PlaceholderPicture, vision_layer, "MapItemImages/0/VisionLayer")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PlaceholderPicture, surface_layer, "MapItemImages/0/SurfaceLayer")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PlaceholderPicture, icon, "UI/Icon/剑")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PlaceholderPicture, button, "UI/Button/gold_400x88")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PlaceholderPicture, large_panel, "UI/Panel/navy_850x450")->Unit(benchmark::kMillisecond);
 
 }  // namespace

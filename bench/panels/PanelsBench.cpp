@@ -1,5 +1,6 @@
 // Costs of the common panels, the sound controller, the item cell and the sound generator.
 // Run headless: SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy fk_bench_panels
+#include <SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -10,6 +11,8 @@
 #include "engine/Node.h"
 #include "engine/media/Audio.h"
 #include "player/PlayerDatas.h"
+#include "engine/media/PlaceholderArt.h"
+#include "shell/GameArt.h"
 #include "shell/PreGameItem.h"
 #include "shell/PrivacyPolicyPanel.h"
 #include "shell/GameManager.h"
@@ -134,5 +137,22 @@ void BM_SynthesizeMenuMusic(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(soundgen::Synthesize("Yy001"));
 }
 BENCHMARK(BM_SynthesizeMenuMusic)->Unit(benchmark::kMillisecond);
+
+
+// The game's generated pictures, one recipe each (what a first look at a screen costs per picture).
+void BM_GamePicture(benchmark::State& state, const char* path) {
+    engine::PlaceholderArt art;
+    RegisterGameArt(art);
+    for (auto _ : state) {
+        SDL_Surface* s = art.Make(path);
+        benchmark::DoNotOptimize(s);
+        SDL_FreeSurface(s);
+    }
+}
+BENCHMARK_CAPTURE(BM_GamePicture, item_icon, "ItemImages/101")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_GamePicture, damage_digit, "BattlePanel/Number/0/7")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_GamePicture, tower, "BattlePanel/TowerSkin/1")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_GamePicture, vision_layer, "MapItemImages/0/VisionLayer")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_GamePicture, surface_layer, "MapItemImages/0/SurfaceLayer")->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "engine/media/Audio.h"
 #include "engine/media/AnimationView.h"
 #include "engine/media/PlaceholderArt.h"
+#include "shell/GameArt.h"
 #include "engine/widgets/Text.h"
 #include "player/PlayerDatas.h"
 #include "rules/GameCore.h"
@@ -47,6 +48,7 @@ struct Scene {
         app = std::make_unique<engine::App>(config);
         engine::Resources::SetRoot(FK_ASSETS_DIR);
         art = std::make_unique<engine::PlaceholderArt>();
+        RegisterGameArt(*art);
         art->Install();
         engine::RegisterMediaComponents();
         RegisterShellComponents();

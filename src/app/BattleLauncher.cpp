@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <stdexcept>
 
 #include "battle/BattlePanel.h"
+#include "data/CommonFunctions.h"
 #include "battle/hud/BattleHud.h"
 #include "data/GameDatas.h"
 #include "engine/App.h"
@@ -19,6 +21,10 @@
 #include "player/PlayerDatas.h"
 #include "player/PlayerRecords.h"
 #include "rules/GameCore.h"
+#include "engine/Screen.h"
+#include "shell/GameArt.h"
+#include "shell/PromptPanel.h"
+#include "shell/StartUp.h"
 
 namespace {
 
@@ -41,7 +47,19 @@ struct TempFolder {
     }
 };
 
+// The shell's services for a battle of its own: prompts on the screen as in the game; no server link
+// here, so the player summary is not sent (the rules' default: one info line).
+class LaunchServices : public ShellGameServices {
+public:
+    void UploadPlayerData() override { IGameServices::UploadPlayerData(); }
+};
+
 }  // namespace
+
+const char* const kNoFormationMessage =
+    "the saved game has no formation: place heroes on the formation screen first, or give a team for this "
+    "run with --formation \"heroId:level:star,...\" (for example --formation \"111:10:1,113:10:1\"; hero ids "
+    "are the first column of assets/GameDatas/HeroDatas)";
 
 std::optional<std::vector<BattleLaunchHero>> ParseBattleFormation(std::string_view text, std::string* error) {
     auto fail = [error](std::string why) -> std::optional<std::vector<BattleLaunchHero>> {
@@ -145,6 +163,14 @@ int RunBattleLaunch(engine::App& app, const BattleLaunchOptions& options, const 
     } catch (const std::exception& error) {
         return fail(std::string("save: ") + error.what());
     }
+    if (!options.formation) {
+        const bool placed = std::any_of(PlayerDatas::playerHeroDataList.begin(), PlayerDatas::playerHeroDataList.end(),
+                                        [](const auto& h) { return h && h->arrayingPositionId != -1; });
+        if (!placed) {
+            PlayerDatas::SetStore(nullptr);
+            return fail(kNoFormationMessage);
+        }
+    }
     if (options.formation) {
         for (const auto& h : PlayerDatas::playerHeroDataList) h->arrayingPositionId = -1;
         int position = 0;
@@ -164,6 +190,7 @@ int RunBattleLaunch(engine::App& app, const BattleLaunchOptions& options, const 
     }
 
     engine::PlaceholderArt art;
+    RegisterGameArt(art);
     art.Install();
     engine::Audio audio;
     bool left = false;
@@ -180,18 +207,30 @@ int RunBattleLaunch(engine::App& app, const BattleLaunchOptions& options, const 
     services.setEffectVolume = [&audio](float v) { audio.SetEffectVolume(v); };
     services.openReturnScreen = [&left](enBattleType, int) { left = true; };
     BattleHud::Create(*panel, services);
+    // The floating prompt line over the battle, as in the game.
+    engine::Node* screens = app.Root().CreateChild("Screens");
+    screens->Stretch();
+    screens->AddComponent<engine::ScreenStack>();
+    PromptPanel::Create(*screens);
+    GameCore::SetServices(std::make_shared<LaunchServices>());
+    if (run.seed) CommonFunctions::SetRandomSeed(*run.seed);
     panel->DoGameStart(options.type, options.para);
 
     int frames = 0;
     while (!app.QuitRequested() && !left) {
         if (run.maxFrames > 0 && frames >= run.maxFrames) break;
-        app.RunFrame();
+        app.RunPacedFrame();
         ++frames;
+        if (run.onFrame) run.onFrame(frames);
     }
+    engine::Log(left ? "战斗结束，退出" : app.QuitRequested() ? "窗口已关闭，退出战斗"
+                                                           : "已运行 " + std::to_string(frames) + " 帧，退出战斗");
     int code = 0;
     if (!run.screenshot.empty() && !app.SaveScreenshot(run.screenshot)) code = fail("cannot save the screenshot " + run.screenshot);
     node->DestroyImmediate();
+    screens->DestroyImmediate();
     app.RunFrame();
+    GameCore::SetServices(nullptr);
     engine::Time::SetTimeScale(1.0f);
     PlayerDatas::SetStore(nullptr);
     return code;

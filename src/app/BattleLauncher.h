@@ -12,6 +12,8 @@
 // Leaving the result screen (or quitting from the pause menu) ends the run.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -56,10 +58,20 @@ struct BattleLaunchRun {
     int maxFrames = 0;
     // Saved after the last frame when not empty.
     std::string screenshot;
+    // Seeds the battle's random source right before the battle starts, as frostknight-sim --seed does,
+    // so the same seed, formation and level give the same battle (and headless, the same screenshot).
+    std::optional<std::uint64_t> seed;
+    // Called after each frame with the number of frames run (tools and tests look at the screen).
+    std::function<void(int frame)> onFrame;
 };
+
+// The message for a battle from the saved formation when the save has no hero placed.
+extern const char* const kNoFormationMessage;
 
 // Loads the tables, reads the save (or makes the throwaway one), builds the battle field with its HUD
 // under app.Root(), starts the battle and runs frames. Returns the exit code: 0 done, 1 the tables or
-// the save could not be read, the level/dungeon or a hero is unknown, or the screenshot failed.
+// the save could not be read, the level/dungeon or a hero is unknown, the saved formation is empty
+// (kNoFormationMessage), or the screenshot failed. Prompts of the battle (the x2 unlock, the level-up
+// line) float on the screen as in the game.
 // The resource root must be set (engine::Resources::SetRoot) before.
 int RunBattleLaunch(engine::App& app, const BattleLaunchOptions& options, const BattleLaunchRun& run);

@@ -2,12 +2,15 @@
 //
 //   frostknight [--config FILE] [--set key=value]... [--server URL] [--data-dir DIR] [--assets DIR]
 //               [--headless --frames N [--screenshot FILE]] [--dump-settings] [--help]
-//               [--battle LEVEL | --dungeon ID] [--formation "heroId:level:star,..."]
-//               [--open SCREEN] [--script FILE]
+//               [--battle LEVEL | --dungeon ID] [--formation "heroId:level:star,..."] [--seed N]
+//               [--open SCREEN] [--script FILE] [--agree-privacy]
 
+#include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,7 +33,10 @@
 #include "platform/Native.h"
 #include "platform/Paths.h"
 #include "platform/Settings.h"
+#include "shell/GameArt.h"
 #include "shell/GameManager.h"
+#include "shell/PanelAccess.h"
+#include "shell/PrivacyPolicyPanel.h"
 #include "shell/ShellComponents.h"
 #include "shell/StartUp.h"
 
@@ -54,6 +60,10 @@ constexpr const char* kUsage =
     "  --open SCREEN        once start-up is done, open this screen by its name (e.g. CallHeroPanel)\n"
     "  --script FILE        play the player's actions in FILE (see docs/script.md), then stop; a failed\n"
     "                       expectation stops with exit code 4 and the line number\n"
+    "  --seed N             seed the game's random source (a battle with --battle/--dungeon is seeded\n"
+    "                       as frostknight-sim --seed N does: the same seed gives the same battle)\n"
+    "  --agree-privacy      agree to the user agreement and the privacy policy (assets/docs/) without\n"
+    "                       the consent panel, for runs without a window; kept like a tap on 同意\n"
     "  --help               this text\n";
 
 // How long a headless frame waits at most for running requests.
@@ -67,6 +77,8 @@ struct Options {
   bool help = false;
   std::optional<std::string> open;
   std::optional<std::string> script;
+  std::optional<std::uint64_t> seed;
+  bool agreePrivacy = false;
 };
 
 class UsageError : public std::runtime_error {
@@ -94,12 +106,22 @@ Options ParseOptions(const std::vector<std::string>& args) {
       }
       options.frames = frames;
       framesGiven = true;
+    } else if (arg == "--seed") {
+      const std::string text = value();
+      std::uint64_t seed = 0;
+      const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seed);
+      if (error != std::errc() || end != text.data() + text.size()) {
+        throw UsageError("--seed needs a whole number, got \"" + text + "\"");
+      }
+      options.seed = seed;
     } else if (arg == "--screenshot") {
       options.screenshot = value();
     } else if (arg == "--open") {
       options.open = value();
     } else if (arg == "--script") {
       options.script = value();
+    } else if (arg == "--agree-privacy") {
+      options.agreePrivacy = true;
     } else if (arg == "--dump-settings") {
       options.dumpSettings = true;
     } else if (arg == "--help" || arg == "-h") {
@@ -112,6 +134,25 @@ Options ParseOptions(const std::vector<std::string>& args) {
     throw UsageError("--frames and --screenshot need --headless");
   }
   return options;
+}
+
+// What the generated pictures depend on besides their paths: this program's build and the tables that
+// give their labels (names, kinds, qualities). A change of either makes new pictures.
+std::string ArtRecipeKey(const std::filesystem::path& assets) {
+  std::string key = "frostknight-art-1";
+  std::error_code ec;
+  auto stamp = [&](const std::filesystem::path& file) {
+    const auto size = std::filesystem::file_size(file, ec);
+    const auto time = std::filesystem::last_write_time(file, ec);
+    key += "|" + file.filename().string() + ":" + std::to_string(ec ? 0 : size) + ":" +
+           std::to_string(ec ? 0 : time.time_since_epoch().count());
+  };
+  stamp(std::filesystem::read_symlink("/proc/self/exe", ec));
+  std::vector<std::filesystem::path> tables;
+  for (const auto& entry : std::filesystem::directory_iterator(assets / "GameDatas", ec)) tables.push_back(entry.path());
+  std::sort(tables.begin(), tables.end());
+  for (const auto& table : tables) stamp(table);
+  return key;
 }
 
 int Fail(const std::string& message) {
@@ -173,6 +214,10 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  if (options.seed) CommonFunctions::SetRandomSeed(*options.seed);
+  // A run without a window shows no browser either (the documents open in the in-game reader).
+  if (options.headless) platform::SetBrowserAllowed(false);
+
   // Data folder, log file and the saved game.
   if (!settings.DataDir().empty()) platform::SetDataDir(settings.DataDir());
   std::filesystem::path dataDir;
@@ -224,6 +269,8 @@ int main(int argc, char** argv) {
   config.width = static_cast<int>(settings.GetInt(platform::Settings::kWindowWidth, 1280));
   config.height = static_cast<int>(settings.GetInt(platform::Settings::kWindowHeight, 720));
   config.referenceResolution = {GameManager::kReferenceWidth, GameManager::kReferenceHeight};
+  // The screen fitting rule from the first frame on (also for --battle, which has no game manager).
+  config.matchByAspect = true;
   platform::HttpClient http;
   engine::App app(config);
   if (!app.Ok()) return Fail("cannot start the display: " + app.Error());
@@ -231,6 +278,10 @@ int main(int argc, char** argv) {
   // Pictures the content does not ship yet are drawn by the generated art instead of staying empty
   // boxes (panel windows, buttons, frames). Made after the display, gone before it.
   engine::PlaceholderArt art;
+  RegisterGameArt(art);  // the game's own picture families over the engine's generic ones
+  // Pictures that are slow to paint are kept for the next start (a folder of its own with --data-dir).
+  art.SetDiskCache(((!settings.DataDir().empty() ? dataDir / "cache" : platform::CacheDir()) / "art").string(),
+                   ArtRecipeKey(content.path));
   art.Install();
   engine::Resources::ClearCache();
   // Component types that layout files name: the engine's media views and the shell's panels and cells.
@@ -241,6 +292,7 @@ int main(int argc, char** argv) {
     // A battle straight from the command line: no start-up sequence, the result screen ends the run.
     BattleLaunchRun run;
     run.store = &*store;
+    run.seed = options.seed;
     run.maxFrames = options.headless ? options.frames : 0;
     if (options.screenshot) run.screenshot = *options.screenshot;
     int code = RunBattleLaunch(app, *battleLaunch, run);
@@ -259,6 +311,9 @@ int main(int argc, char** argv) {
   if (movedToLocalServer) platform::Log::Info("本机游戏服务器: 时间服务与网络探测改用 " + settings.ServerBaseUrl());
   // The game manager, the common panels and the platform bridge; the sequence starts on the first frame.
   GameManager* manager = BuildStartUpScene(app.Root(), app.GetCanvas(), services);
+  if (options.agreePrivacy) {
+    if (auto* privacy = FindPanel<PrivacyPolicyPanel>()) privacy->agreedBeforehand = true;
+  }
 
   int exitCode = 0;
   int frames = 0;
@@ -286,7 +341,7 @@ int main(int argc, char** argv) {
     }
     while (!options.script && !app.QuitRequested()) {
       if (options.headless && frames >= options.frames) break;
-      app.RunFrame();
+      app.RunPacedFrame();  // headless: just the frame; in a window it waits when nothing moves
       ++frames;
       if (platform::QuitRequested()) app.Quit();
       if (!manager->StartUpError().empty()) break;
@@ -299,6 +354,18 @@ int main(int argc, char** argv) {
   }
 
   app.SetBeforeFrame(nullptr);
+  // Why the game ends, for whoever reads the log afterwards.
+  if (!manager->StartUpError().empty()) {
+    platform::Log::Info("退出游戏: 启动失败");
+  } else if (platform::QuitRequested()) {
+    platform::Log::Info("退出游戏: 玩家选择退出");
+  } else if (options.script) {
+    platform::Log::Info(exitCode == 0 ? "退出游戏: 脚本已完成" : "退出游戏: 脚本未通过");
+  } else if (app.QuitRequested()) {
+    platform::Log::Info("退出游戏: 窗口已关闭");
+  } else {
+    platform::Log::Info("退出游戏: 已运行 " + std::to_string(frames) + " 帧 (--frames)");
+  }
   if (!manager->StartUpError().empty()) {
     // Nothing was written over the player's data; the log says what is damaged.
     Fail(manager->StartUpError() + " (see " + (dataDir / "frostknight.log").string() + ")");

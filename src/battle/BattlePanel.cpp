@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfenv>
 #include <cmath>
+#include <random>
 #include <sstream>
 
 #include "battle/BattleUnitBase.h"
@@ -36,6 +37,20 @@ engine::Node* MakeLayer(engine::Node& parent, const char* name, Vec2 size) {
     n->SetSize(size);
     return n;
 }
+
+// A layer over the whole field, whatever the screen's shape (children are placed from its centre).
+engine::Node* MakeStretchedLayer(engine::Node& parent, const char* name) {
+    engine::Node* n = parent.CreateChild(name);
+    n->Stretch();
+    return n;
+}
+
+// The field the battle's draws are made for: the reference screen, whatever the real one. The number
+// and the ranges of the map's draws from the shared random source stay the same on every screen, so
+// a seed gives the same battle at every window size.
+constexpr int kReferenceFieldWidth = 1920;
+constexpr int kReferenceFieldHeight = 1080;
+
 
 }  // namespace
 
@@ -75,11 +90,14 @@ void BattlePanel::OnDetach() {
 void BattlePanel::BuildLayers() {
     if (unitLayer_) return;
     engine::Node& root = GetNode();
-    root.SetSize(canvasSize);
-    mapLayer_ = MakeLayer(root, "MapLayer", canvasSize);
-    unitLayer_ = MakeLayer(root, "UnitLayer", canvasSize);
-    bloodLayer_ = MakeLayer(root, "BloodLayer", canvasSize);
-    numberLayer_ = MakeLayer(root, "NumberLayer", canvasSize);
+    // The field covers its parent (the canvas) and follows it when the window changes shape; units keep
+    // their places from the centre, the map is laid again for the new size (FieldSize, Update).
+    root.Stretch();
+    if (!root.Parent()) root.SetSize(canvasSize);
+    mapLayer_ = MakeStretchedLayer(root, "MapLayer");
+    unitLayer_ = MakeStretchedLayer(root, "UnitLayer");
+    bloodLayer_ = MakeStretchedLayer(root, "BloodLayer");
+    numberLayer_ = MakeStretchedLayer(root, "NumberLayer");
 
     // The tower sits in the unit layer's space, drawn behind the units.
     towerNode_ = MakeLayer(*mapLayer_, "DefenseTower", {220, 330});
@@ -105,7 +123,8 @@ void BattlePanel::BuildLayers() {
 
     // Progress bar along the top, with the boss icons on it.
     progressBar_ = MakeLayer(root, "ProgressBar", {static_cast<float>(progressValueWidth), 18});
-    progressBar_->SetAnchoredPosition({0, canvasSize.y / 2 - 60});
+    progressBar_->SetAnchors({0.5f, 1.0f}, {0.5f, 1.0f});  // kept under the top edge on every screen
+    progressBar_->SetAnchoredPosition({0, -60});
     auto* barBg = progressBar_->AddComponent<engine::Image>();
     barBg->color = engine::Color::FromRGBA(0x141B28CC);
     barBg->raycastTarget = false;
@@ -154,6 +173,14 @@ const std::vector<engine::TexturePtr>& BattlePanel::EffectFrames(const std::stri
     if (engine::Resources::IsFolder(path)) {
         for (const std::string& name : engine::Resources::ListFolder(path)) {
             if (auto tex = engine::Resources::LoadPicture(path + "/" + name)) frames.push_back(std::move(tex));
+        }
+    } else {
+        // No folder: frames "<path>/0", "<path>/1" ... as the picture provider makes them, up to the
+        // first missing one.
+        for (int i = 0; i < 64; ++i) {
+            auto tex = engine::Resources::LoadPicture(path + "/" + std::to_string(i));
+            if (!tex) break;
+            frames.push_back(std::move(tex));
         }
     }
     if (frames.empty()) engine::Log("技能特效资源（" + path + "）帧动画缺失");
@@ -257,27 +284,52 @@ void BattlePanel::SetTimeScale(float scale) { engine::Time::SetTimeScale(scale);
 
 // ---- map ----
 
+engine::Vec2 BattlePanel::FieldSize() const {
+    if (Owner()) {
+        const Vec2 size = GetNode().Size();
+        if (size.x > 0 && size.y > 0) return size;
+    }
+    return canvasSize;
+}
+
 void BattlePanel::GenerateMap(int index) {
-    const int i = ((index % numOfMaps) + numOfMaps) % numOfMaps;
-    const std::string folder = "MapItemImages/" + std::to_string(i);
-    if (mapLayer_) {
+    mapIndex_ = ((index % numOfMaps) + numOfMaps) % numOfMaps;
+    // The draws of the shared random source for the scenery: their number and ranges are those of the
+    // reference field, so they never depend on the screen. Where the scenery is drawn is decided by
+    // LayMapArt with its own random source.
+    const int W = kReferenceFieldWidth, H = kReferenceFieldHeight;
+    decorationDraws_.clear();
+    for (int n = 0; n < W / 128; ++n) {
+        DecorationDraw d;
+        d.which = CommonFunctions::RandomInt(0, 9);
+        d.x = CommonFunctions::RandomInt(-W / 2, W / 2);
+        d.y = CommonFunctions::RandomInt(-H / 2, H / 2);
+        decorationDraws_.push_back(d);
+    }
+    LayMapArt();
+}
+
+void BattlePanel::LayMapArt() {
+    const Vec2 field = FieldSize();
+    laidFor_ = field;
+    if (!mapLayer_) return;
+    {
         std::vector<engine::Node*> old;
         for (const auto& c : mapLayer_->Children()) {
             if (c.get() != towerNode_) old.push_back(c.get());
         }
         for (engine::Node* n : old) n->Destroy();
     }
-    const int W = screenWidth, H = screenHeight;
+    if (!drawArt) return;
+    const std::string folder = "MapItemImages/" + std::to_string(mapIndex_);
+    const int W = static_cast<int>(std::ceil(field.x)), H = static_cast<int>(std::ceil(field.y));
     engine::TexturePtr bg, decorations[10], prospect, vision, surface;
-    if (drawArt) {
-        bg = engine::Resources::LoadPicture(folder + "/ItemBg");
-        for (int n = 0; n < 10; ++n) decorations[n] = engine::Resources::LoadPicture(folder + "/Item" + std::to_string(n));
-        prospect = engine::Resources::LoadPicture(folder + "/ProspectLayer");
-        vision = engine::Resources::LoadPicture(folder + "/VisionLayer");
-        surface = engine::Resources::LoadPicture(folder + "/SurfaceLayer");
-    }
+    bg = engine::Resources::LoadPicture(folder + "/ItemBg");
+    for (int n = 0; n < 10; ++n) decorations[n] = engine::Resources::LoadPicture(folder + "/Item" + std::to_string(n));
+    prospect = engine::Resources::LoadPicture(folder + "/ProspectLayer");
+    vision = engine::Resources::LoadPicture(folder + "/VisionLayer");
+    surface = engine::Resources::LoadPicture(folder + "/SurfaceLayer");
     auto tile = [&](const char* name, const engine::TexturePtr& tex, Vec2 at, Vec2 size) -> engine::Node* {
-        if (!drawArt || !mapLayer_) return nullptr;
         engine::Node* n = mapLayer_->CreateChild(name);
         n->SetSize(size);
         n->SetAnchoredPosition(at);
@@ -290,43 +342,105 @@ void BattlePanel::GenerateMap(int index) {
     auto native = [](const engine::TexturePtr& tex) {
         return tex ? Vec2(static_cast<float>(tex->Width()), static_cast<float>(tex->Height())) : Vec2(128, 128);
     };
-    // Layer offsets from the layers' picture heights.
+    // Layer offsets from the layers' picture heights, from the reference field's middle band (where
+    // the lanes are), so the horizon stays behind the units on every screen.
     const int hP = prospect ? prospect->Height() : 0;
     const int hV = vision ? vision->Height() : 0;
-    int a = H / 2 - hP / 2, b = H / 2 - hV / 2;
-    if (H != 0 && W / H > 1.5) {
-        a += 10;
-        b += 10;
-    }
-    // Ground tiles first, then the far layer, the surface, the decorations and the near layer.
-    for (int x = -W / 2; x < W / 2 + 128; x += 128) {
-        for (int y = -H / 2; y < H / 2 + 128; y += 128) {
+    const int refH = kReferenceFieldHeight;
+    int a = refH / 2 - hP / 2, b = refH / 2 - hV / 2;
+    a += 10;
+    b += 10;
+    // Ground tiles first, then the far layer, the surface, the decorations and the near layer. Every
+    // layer spans the whole field, so no screen shape shows an unlaid edge or a veil's border.
+    for (int x = -W / 2 - 64; x < W / 2 + 128; x += 128) {
+        for (int y = -H / 2 - 64; y < H / 2 + 128; y += 128) {
             if (bg) tile("ItemBg", bg, {static_cast<float>(x), static_cast<float>(y)}, native(bg));
         }
     }
     if (vision) {
-        const float w = static_cast<float>(W);
-        tile("VisionLayer", vision, {0, static_cast<float>(b)}, {w, w * static_cast<float>(vision->Height()) / static_cast<float>(vision->Width())});
+        const float w = static_cast<float>(std::max(W, kReferenceFieldWidth));
+        const float h = w * static_cast<float>(vision->Height()) / static_cast<float>(vision->Width());
+        // A taller screen than the reference sees more sky: the far layer reaches up to the top edge.
+        const float top = std::max(static_cast<float>(b) + h / 2, static_cast<float>(H) / 2);
+        const float bottom = static_cast<float>(b) - h / 2;
+        tile("VisionLayer", vision, {0, (top + bottom) / 2}, {w, top - bottom});
     }
-    if (surface) {
-        const float h = static_cast<float>(H + 50);
-        tile("SurfaceLayer", surface, {0, 0}, {h * static_cast<float>(surface->Width()) / static_cast<float>(surface->Height()), h});
-    }
-    if (W >= 128) {
-        for (int n = 0; n < W / 128; ++n) {
-            const int which = CommonFunctions::RandomInt(0, 9);
-            const int x = CommonFunctions::RandomInt(-W / 2, W / 2);
-            const int y = CommonFunctions::RandomInt(-H / 2, H / 2);
-            if (drawArt && decorations[which]) {
-                tile("Item", decorations[which], {static_cast<float>(x), static_cast<float>(y)}, native(decorations[which]));
-            }
-        }
-    }
+    if (surface) tile("SurfaceLayer", surface, {0, 0}, {static_cast<float>(W + 50), static_cast<float>(H + 50)});
+    PlaceScenery(decorations, field);
     if (prospect) {
-        const float w = static_cast<float>(W);
-        tile("ProspectLayer", prospect, {0, static_cast<float>(-a)}, {w, w * static_cast<float>(prospect->Height()) / static_cast<float>(prospect->Width())});
+        const float w = static_cast<float>(std::max(W, kReferenceFieldWidth));
+        const float h = w * static_cast<float>(prospect->Height()) / static_cast<float>(prospect->Width());
+        // The near layer keeps to the bottom edge of a taller screen.
+        const float y = std::min(static_cast<float>(-a), -static_cast<float>(H) / 2 + h / 2);
+        tile("ProspectLayer", prospect, {0, y}, {w, h});
     }
     if (towerNode_) towerNode_->SetAsLastSibling();
+}
+
+std::vector<BattlePanel::SceneryRect> BattlePanel::SceneryBlockedRects(Vec2 field) const {
+    const float W = field.x, H = field.y;
+    return {
+        {-W / 2, H / 2 - 210, W / 2, H / 2},  // level, enemy power, timer, progress bar, speed, pause
+        {-760, -H / 2, 760, -H / 2 + 215},    // god-skill buttons and their names
+        {towerPosition.x - 150, towerPosition.y - 80, towerPosition.x + 150, towerPosition.y + 340},  // tower, flag, bar
+        {-W / 2, -430, W / 2, 215},           // the lanes: units' feet from the lowest to the highest line
+    };
+}
+
+void BattlePanel::PlaceScenery(const engine::TexturePtr (&decorations)[10], Vec2 field) {
+    // Where scenery may not stand: the HUD's top band and skill row, the tower with its flag and health
+    // bar, and the lanes the units walk (their feet from the lowest to the highest spawn line).
+    const float W = field.x, H = field.y;
+    const std::vector<SceneryRect> blocked = SceneryBlockedRects(field);
+    // The scenery's own random source, seeded by the map and the battle's draws: the same battle
+    // gives the same picture, and laying it never takes a draw from the battle.
+    std::uint32_t seed = 0x9E3779B9u ^ static_cast<std::uint32_t>(mapIndex_);
+    for (const DecorationDraw& d : decorationDraws_) {
+        seed = seed * 16777619u ^ static_cast<std::uint32_t>(d.which * 7919 + d.x * 31 + d.y);
+    }
+    std::minstd_rand random(seed == 0 ? 1u : seed);
+    auto fits = [&](const SceneryRect& r) {
+        if (!r.Inside(W, H)) return false;
+        for (const SceneryRect& b : blocked) {
+            if (r.Overlaps(b)) return false;
+        }
+        for (const SceneryRect& p : scenery_) {
+            if (r.Overlaps(p)) return false;
+        }
+        return true;
+    };
+    scenery_.clear();
+    // One piece per 128 units of width, as many as the battle drew on the reference field and more on
+    // a wider screen.
+    const int count = std::max(static_cast<int>(decorationDraws_.size()), static_cast<int>(W / 128));
+    for (int n = 0; n < count; ++n) {
+        const int which = n < static_cast<int>(decorationDraws_.size()) ? decorationDraws_[n].which
+                                                                         : static_cast<int>(random() % 10u);
+        const engine::TexturePtr& tex = decorations[which];
+        if (!tex) continue;
+        const float w = static_cast<float>(tex->Width()), h = static_cast<float>(tex->Height());
+        // The drawn place, spread over this field; when it is taken, a free place of the scenery's own.
+        float x = 0, y = 0;
+        bool found = false;
+        if (n < static_cast<int>(decorationDraws_.size())) {
+            x = static_cast<float>(decorationDraws_[n].x) * W / kReferenceFieldWidth;
+            y = static_cast<float>(decorationDraws_[n].y) * H / kReferenceFieldHeight;
+            found = fits({x - w / 2, y - h / 2, x + w / 2, y + h / 2});
+        }
+        for (int attempt = 0; attempt < 40 && !found; ++attempt) {
+            x = static_cast<float>(static_cast<int>(random() % 10000u)) / 10000.0f * W - W / 2;
+            y = static_cast<float>(static_cast<int>(random() % 10000u)) / 10000.0f * H - H / 2;
+            found = fits({x - w / 2, y - h / 2, x + w / 2, y + h / 2});
+        }
+        if (!found) continue;
+        scenery_.push_back({x - w / 2, y - h / 2, x + w / 2, y + h / 2});
+        engine::Node* node = mapLayer_->CreateChild("Item");
+        node->SetSize({w, h});
+        node->SetAnchoredPosition({x, y});
+        auto* img = node->AddComponent<engine::Image>();
+        img->raycastTarget = false;
+        img->SetTexture(tex);
+    }
 }
 
 // ---- heroes and enemies ----
@@ -514,6 +628,8 @@ void BattlePanel::SortDepth() {
 // ---- stepping ----
 
 void BattlePanel::Update(const engine::FrameTime& time) {
+    // The window changed shape: the map is laid again over the new field (no draw is taken).
+    if (mapIndex_ >= 0 && FieldSize() != laidFor_) LayMapArt();
     if (!running_) return;
     inAppUpdate_ = true;
     AdvanceScaled(time.deltaTime);

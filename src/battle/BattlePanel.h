@@ -157,6 +157,20 @@ public:
     engine::Node* NumberLayer() const { return numberLayer_; }
     engine::Node* MapLayer() const { return mapLayer_; }
     engine::Node* ProgressBar() const { return progressBar_; }
+    // The field's size in layout units (the node's, which follows the canvas; canvasSize without one).
+    engine::Vec2 FieldSize() const;
+
+    // ---- scenery ----
+    // A box in field units (origin in the middle, y up).
+    struct SceneryRect {
+        float x0, y0, x1, y1;
+        bool Overlaps(const SceneryRect& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
+        bool Inside(float w, float h) const { return x0 >= -w / 2 && x1 <= w / 2 && y0 >= -h / 2 && y1 <= h / 2; }
+    };
+    // Where no scenery stands on a field of that size: the HUD, the tower, the lanes.
+    std::vector<SceneryRect> SceneryBlockedRects(engine::Vec2 field) const;
+    // The boxes of the scenery laid now.
+    const std::vector<SceneryRect>& Scenery() const { return scenery_; }
 
     // Starts a routine of the field itself (waves, bosses, loops).
     engine::RoutineHandle StartPanelRoutine(engine::Routine routine);
@@ -185,6 +199,9 @@ private:
     void Initialise();
     void BuildLayers();
     void GenerateMap(int index);
+    // Lays the map's pictures over the field as it is now (again after a resize); takes no draw.
+    void LayMapArt();
+    void PlaceScenery(const engine::TexturePtr (&decorations)[10], engine::Vec2 field);
     void CreateHeroes();
     void CreateEnemy();
     PreBattleUnitItem* CreateEnemyUnit(BattleEnemyData* record, int minY, int maxY);
@@ -196,6 +213,14 @@ private:
     engine::Routine DepthOrdering();
     void SortDepth();
     void RefreshSpeedButton();
+
+    struct DecorationDraw {
+        int which = 0, x = 0, y = 0;
+    };
+    int mapIndex_ = -1;
+    std::vector<DecorationDraw> decorationDraws_;
+    std::vector<SceneryRect> scenery_;
+    engine::Vec2 laidFor_{};
 
     engine::RoutineScheduler scheduler_;
     engine::RoutineHost host_;

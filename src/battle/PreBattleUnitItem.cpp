@@ -8,6 +8,7 @@
 #include "battle/BattleUnitBase.h"
 #include "battle/BuffController.h"
 #include "battle/SkillController.h"
+#include "battle/UnitLooks.h"
 #include "data/CommonFunctions.h"
 #include "data/GameDatas.h"
 #include "engine/Node.h"
@@ -28,14 +29,6 @@ const std::string kDie(GameDatas::DieAnimationName);
 float Distance3(Vec3 a, Vec3 b) {
     const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
     return std::sqrt(dx * dx + dy * dy + dz * dz);
-}
-
-engine::Color HueColour(std::uint32_t h) {
-    static const engine::Color kPalette[] = {
-        engine::Color::FromRGBA(0x3A8AD2FF), engine::Color::FromRGBA(0x5BB5E8FF), engine::Color::FromRGBA(0x9A6AD8FF),
-        engine::Color::FromRGBA(0x3FA56AFF), engine::Color::FromRGBA(0xE0A630FF), engine::Color::FromRGBA(0xE8F0FAFF),
-    };
-    return kPalette[h % (sizeof(kPalette) / sizeof(kPalette[0]))];
 }
 
 }  // namespace
@@ -116,10 +109,7 @@ void PreBattleUnitItem::SetData(std::unique_ptr<BattleUnitBase> controller, Batt
     engine::FigureAppearance look;
     const auto id = static_cast<std::uint32_t>(base.GetBattleUnitId());
     if (base.isHero()) {
-        look.primary = HueColour(id * 2654435761u >> 7);
-        look.accent = engine::Color::FromRGBA(0xF5C85CFF);
-        look.weapon = base.GetBattleUnitType() == enBattleUnitType::Long ? (id % 2 ? engine::WeaponKind::Staff : engine::WeaponKind::Bow)
-                                                                         : (id % 3 == 0 ? engine::WeaponKind::Axe : engine::WeaponKind::Sword);
+        look = unitlooks::HeroLook(static_cast<int>(id), base.GetBattleUnitType());
     } else {
         look.primary = engine::Color::FromRGBA(id % 2 ? 0x8A2E3AFF : 0x5A3A6EFF);
         look.secondary = engine::Color::FromRGBA(0x2A1E28FF);

@@ -4,7 +4,11 @@
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstring>
+#include <string>
 
 #include "engine/Layout.h"
 #include "engine/Log.h"
@@ -15,6 +19,37 @@ namespace engine {
 
 namespace {
 App* g_current = nullptr;
+
+// Whether the OpenGL the window would draw with rasterises on the processor (Mesa's llvmpipe, softpipe,
+// swrast: virtual displays, machines without a graphics driver). SDL's own software renderer is then
+// lighter: one thread instead of a pool, and no LLVM loaded, for the same pictures.
+bool NoGraphicsDevice() {
+    if (const char* soft = SDL_getenv("LIBGL_ALWAYS_SOFTWARE"); soft != nullptr && soft[0] != '\0' && soft[0] != '0') {
+        return true;
+    }
+    for (int i = 128; i < 136; ++i) {
+        if (access(("/dev/dri/renderD" + std::to_string(i)).c_str(), F_OK) == 0) return false;
+    }
+    return true;
+}
+
+bool SoftwareGl(SDL_Renderer* renderer) {
+    SDL_RendererInfo info;
+    if (renderer == nullptr || SDL_GetRendererInfo(renderer, &info) != 0 || info.name == nullptr) return false;
+    if (std::strncmp(info.name, "opengl", 6) != 0) return false;
+    using GetString = const unsigned char* (*)(unsigned int);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const auto* name = getString ? reinterpret_cast<const char*>(getString(0x1F01 /* GL_RENDERER */)) : nullptr;
+    if (name == nullptr) return false;
+    const std::string n(name);
+    return n.find("llvmpipe") != std::string::npos || n.find("softpipe") != std::string::npos ||
+           n.find("swrast") != std::string::npos || n.find("Software") != std::string::npos;
+}
+
+void UseSoftwareDrawing() {
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+}
 
 void DrawNode(Node& n, Renderer& r, const Affine2D& parent, const Rect& parentRect, float parentAlpha) {
     if (!n.ActiveSelf() || n.IsDestroyed()) return;
@@ -45,6 +80,9 @@ App::App(AppConfig config) : config_(std::move(config)) {
     RoutineScheduler::Main().StopAll();
     RoutineScheduler::Main().SyncClock(Time::Main().Frame());
     RegisterBuiltinComponents();
+    // A run without a window plays no sound either: the silent audio driver, unless one is named, so
+    // the audio library does not probe (and complain about) sound cards that a headless machine lacks.
+    if (config_.headless && SDL_getenv("SDL_AUDIODRIVER") == nullptr) SDL_setenv("SDL_AUDIODRIVER", "dummy", 0);
     std::uint32_t flags = config_.headless ? SDL_INIT_EVENTS : (SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     if (SDL_WasInit(flags) != flags) {
         if (SDL_InitSubSystem(flags) != 0) {
@@ -66,12 +104,25 @@ App::App(AppConfig config) : config_(std::move(config)) {
             // window units to renderer pixels (PumpWindowEvents) and the canvas fits the pixel size.
             std::uint32_t wf =
                 SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI | (config_.resizable ? SDL_WINDOW_RESIZABLE : 0);
+            // The player (or a test) may name a renderer; otherwise a machine without a graphics device
+            // draws with SDL's software renderer from the start.
+            const bool rendererNamed = SDL_getenv("SDL_RENDER_DRIVER") != nullptr;
+            if (!rendererNamed && NoGraphicsDevice()) UseSoftwareDrawing();
             window_ = SDL_CreateWindow(config_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, wf);
             if (window_) {
                 SDL_StopTextInput();  // the input method wakes up only while a text field has the keyboard
                 std::uint32_t rf = SDL_RENDERER_ACCELERATED | (config_.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
                 sdlRenderer_ = SDL_CreateRenderer(window_, -1, rf);
-                if (!sdlRenderer_) sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+                if (!rendererNamed && SoftwareGl(sdlRenderer_)) {
+                    // OpenGL that rasterises on the processor: the same window with the software renderer.
+                    SDL_DestroyRenderer(sdlRenderer_);
+                    SDL_DestroyWindow(window_);
+                    UseSoftwareDrawing();
+                    window_ = SDL_CreateWindow(config_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, wf);
+                    sdlRenderer_ = window_ ? SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE) : nullptr;
+                    if (window_) SDL_StopTextInput();
+                }
+                if (!sdlRenderer_ && window_) sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
                 SDL_RendererInfo info;
                 // The software renderer reports vsync when asked but never waits for the display.
                 vsyncActive_ = sdlRenderer_ && SDL_GetRendererInfo(sdlRenderer_, &info) == 0 &&
@@ -89,6 +140,7 @@ App::App(AppConfig config) : config_(std::move(config)) {
     canvas_ = root_->AddComponent<Canvas>();
     canvas_->scaler.referenceResolution = config_.referenceResolution;
     canvas_->scaler.matchWidthOrHeight = config_.matchWidthOrHeight;
+    canvas_->scaler.matchByAspect = config_.matchByAspect;
     Vec2 out = sdlRenderer_ ? renderer_->OutputSize() : Vec2{static_cast<float>(w), static_cast<float>(h)};
     canvas_->SetScreenSize(out);
     lastCounter_ = SDL_GetPerformanceCounter();
@@ -143,6 +195,7 @@ void App::PumpWindowEvents() {
     if (config_.headless) return;
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
+        if (e.type == SDL_WINDOWEVENT) forceRedraw_ = true;  // shown, exposed, resized ...: draw again
         if (e.type == SDL_WINDOWEVENT &&
             (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED)) {
             canvas_->SetScreenSize(renderer_->OutputSize());
@@ -197,10 +250,37 @@ void App::RunFrame() {
     Node::SetFrameRunning(false);
     Node::FlushDestroyed();
 
-    if (!config_.headless || config_.drawEveryFrameHeadless) {
+    if (!config_.headless) {
+        PresentIfChanged();
+    } else if (config_.drawEveryFrameHeadless) {
         Draw();
-        if (!config_.headless && sdlRenderer_) SDL_RenderPresent(sdlRenderer_);
     }
+}
+
+void App::PresentIfChanged() {
+    if (!sdlRenderer_) return;
+    const std::uint64_t now = SDL_GetPerformanceCounter();
+    // A picture is shown again at least twice a second, whatever the probe says.
+    const bool stale = static_cast<double>(now - lastDrawCounter_) > 0.5 * static_cast<double>(SDL_GetPerformanceFrequency());
+    std::uint64_t hash = 0;
+    if (config_.skipUnchangedFrames) {
+        renderer_->BeginProbe();
+        Draw();
+        hash = renderer_->EndProbe();
+    }
+    const bool draw = forceRedraw_ || stale || !config_.skipUnchangedFrames || hash != lastFrameHash_;
+    if (!draw) {
+        drewLastFrame_ = false;
+        ++framesSkipped_;
+        return;
+    }
+    lastFrameHash_ = hash;
+    Draw();
+    SDL_RenderPresent(sdlRenderer_);
+    forceRedraw_ = false;
+    drewLastFrame_ = true;
+    lastDrawCounter_ = now;
+    ++framesDrawn_;
 }
 
 void App::RunFrames(int n) {
@@ -215,16 +295,27 @@ bool App::RunUntil(const std::function<bool()>& pred, int maxFrames) {
     return pred();
 }
 
+void App::RunPacedFrame() {
+    const std::uint64_t start = SDL_GetPerformanceCounter();
+    RunFrame();
+    if (config_.headless) return;
+    const double ms = 1000.0 * static_cast<double>(SDL_GetPerformanceCounter() - start) /
+                      static_cast<double>(SDL_GetPerformanceFrequency());
+    if (!drewLastFrame_) {
+        // Nothing on the screen changed: wait for input (or the next tick, about 60 a second) instead
+        // of drawing the same picture again.
+        if (ms < 16.0) SDL_WaitEventTimeout(nullptr, static_cast<int>(16.0 - ms));
+        return;
+    }
+    // Without vsync (not asked for, or not granted: software renderers, virtual displays whose driver
+    // claims it but returns at once), keep to about 60 frames a second instead of spinning. A frame
+    // that waited for the display takes at least a refresh, far more than 3 ms.
+    if ((!vsyncActive_ || ms < 3.0) && ms < 16.0) SDL_Delay(static_cast<std::uint32_t>(16.0 - ms));
+}
+
 int App::Run() {
     while (!quit_) {
-        std::uint64_t start = SDL_GetPerformanceCounter();
-        RunFrame();
-        // Without vsync (not asked for, or not granted: software renderers, virtual displays whose driver
-        // claims it but returns at once), keep to about 120 frames a second instead of spinning. A frame
-        // that waited for the display takes at least a refresh, far more than 3 ms.
-        double ms = 1000.0 * static_cast<double>(SDL_GetPerformanceCounter() - start) /
-                    static_cast<double>(SDL_GetPerformanceFrequency());
-        if ((!vsyncActive_ || ms < 3.0) && ms < 8.0) SDL_Delay(static_cast<std::uint32_t>(8.0 - ms));
+        RunPacedFrame();
     }
     return 0;
 }

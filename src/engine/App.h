@@ -39,9 +39,13 @@ struct AppConfig {
     bool fixedStepInWindow = false;
     // Headless runs draw only when asked (screenshots) unless this is set.
     bool drawEveryFrameHeadless = false;
+    // In a window, a frame whose picture is the same as the one on the screen is not drawn again
+    // (Renderer probe), and the main loop then waits for input or the next tick instead of spinning.
+    bool skipUnchangedFrames = true;
     Color clearColor{0.08f, 0.11f, 0.16f, 1.0f};
     Vec2 referenceResolution{1920.0f, 1080.0f};
     float matchWidthOrHeight = 0.0f;
+    bool matchByAspect = false;  // see CanvasScaler::matchByAspect
 };
 
 class App {
@@ -70,12 +74,21 @@ public:
     bool VsyncActive() const { return vsyncActive_; }
 
     void RunFrame();
+    // Whether the last frame drew and presented a new picture (windowed runs).
+    bool DrewLastFrame() const { return drewLastFrame_; }
+    // Frames drawn and frames found unchanged (and not drawn) in a window, since the start.
+    std::uint64_t FramesDrawn() const { return framesDrawn_; }
+    std::uint64_t FramesSkipped() const { return framesSkipped_; }
     void RunFrames(int n);
     // Called at the start of every frame, before the clock moves (the game waits for network answers
     // there in headless runs). Replaces any earlier hook; an empty function removes it.
     void SetBeforeFrame(std::function<void()> hook) { beforeFrame_ = std::move(hook); }
     // Runs frames until pred() holds (checked before each frame); false when maxFrames ran out first.
     bool RunUntil(const std::function<bool()>& pred, int maxFrames);
+    // One frame, then in a window the wait that keeps the loop from spinning: up to the next tick of
+    // about 60 frames a second (or the display's refresh with vsync); a frame that drew nothing new
+    // waits for input or that tick. Headless: just the frame.
+    void RunPacedFrame();
     // Window main loop until Quit() or the window is closed. Returns 0.
     int Run();
     void Quit() { quit_ = true; }
@@ -132,6 +145,13 @@ private:
     bool sdlInitHere_ = false;
     bool vsyncActive_ = false;
     std::function<void()> beforeFrame_;
+    // Skipping unchanged frames.
+    void PresentIfChanged();
+    std::uint64_t lastFrameHash_ = 0;
+    bool forceRedraw_ = true;
+    bool drewLastFrame_ = false;
+    std::uint64_t lastDrawCounter_ = 0;
+    std::uint64_t framesDrawn_ = 0, framesSkipped_ = 0;
 };
 
 }  // namespace engine

@@ -6,9 +6,14 @@
 
 namespace engine {
 
+float CanvasScaler::MatchFor(Vec2 screen) const {
+    if (!matchByAspect) return Clamp01(matchWidthOrHeight);
+    return referenceResolution.y * screen.x > referenceResolution.x * screen.y ? 1.0f : 0.0f;
+}
+
 float CanvasScaler::ScaleFactor(Vec2 screen) const {
     if (referenceResolution.x <= 0 || referenceResolution.y <= 0 || screen.x <= 0 || screen.y <= 0) return 1.0f;
-    float m = Clamp01(matchWidthOrHeight);
+    float m = MatchFor(screen);
     float lw = std::log2(screen.x / referenceResolution.x);
     float lh = std::log2(screen.y / referenceResolution.y);
     return std::exp2(Lerp(lw, lh, m));

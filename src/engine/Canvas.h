@@ -10,7 +10,13 @@ namespace engine {
 struct CanvasScaler {
     Vec2 referenceResolution{1920.0f, 1080.0f};
     float matchWidthOrHeight = 0.0f;
+    // Chooses the match from the screen's shape instead: a screen relatively wider than the reference
+    // matches the height, any other the width (equality matches the width). The whole reference area
+    // then always fits, and the extra room of a wider or taller screen is added at the edges.
+    bool matchByAspect = false;
 
+    // The match in use for that screen (matchWidthOrHeight, or 0/1 by the shape with matchByAspect).
+    float MatchFor(Vec2 screenPixels) const;
     float ScaleFactor(Vec2 screenPixels) const;
     // Canvas size in layout units for that screen.
     Vec2 LogicalSize(Vec2 screenPixels) const;

@@ -67,6 +67,11 @@ Vec2 Renderer::OutputSize() const {
 void Renderer::Clear(Color c) {
     if (!renderer_) return;
     SDL_Color s = ToSdl(c);
+    if (probing_) {
+        Mix(&s, sizeof s);
+        clips_.clear();
+        return;
+    }
     SDL_RenderSetClipRect(renderer_, nullptr);
     clipSet_ = false;
     SDL_SetRenderDrawColor(renderer_, s.r, s.g, s.b, s.a);
@@ -145,6 +150,13 @@ void Renderer::Submit(SDL_Vertex* verts, int count, const int* indices, int inde
             verts[i].position.y = SnapToPixel(verts[i].position.y);
         }
     }
+    if (probing_) {
+        Mix(verts, sizeof(SDL_Vertex) * static_cast<std::size_t>(count));
+        if (indices) Mix(indices, sizeof(int) * static_cast<std::size_t>(indexCount));
+        MixTexture(tex);
+        ++drawCalls_;
+        return;
+    }
     SDL_Texture* t = nullptr;
     if (tex) {
         t = tex->Get(renderer_, serial_);
@@ -181,6 +193,12 @@ void Renderer::FillRect(const Affine2D& xf, const Rect& r, Color c) {
         if (!renderer_ || ClipEmpty()) return;
         SDL_FRect fr = ScreenRectOf(xf, r);
         if (fr.w <= 0 || fr.h <= 0) return;
+        if (probing_) {
+            Mix(&fr, sizeof fr);
+            Mix(&s, sizeof s);
+            ++drawCalls_;
+            return;
+        }
         if (s.a == 255 && software_ && fr.w >= 16) {
             // SDL's software fill for wide rows uses streaming stores that stall on every row's unaligned
             // tail; stretching a one-pixel picture of the colour writes the same pixels about 5x faster.
@@ -419,6 +437,17 @@ void Renderer::DrawTexture(const Affine2D& xf, const Texture& tex, const Rect& d
             fr = {std::min(x0, x1), std::min(y0, y1), std::fabs(x1 - x0), std::fabs(y1 - y0)};
         }
     }
+    if (blit && renderer_ && probing_) {
+        if (ClipEmpty() || fr.w <= 0 || fr.h <= 0) return;
+        Mix(&fr, sizeof fr);
+        Mix(&src, sizeof src);
+        Mix(&s, sizeof s);
+        const float flips[2] = {xf.a, xf.d};
+        Mix(flips, sizeof flips);
+        MixTexture(&tex);
+        ++drawCalls_;
+        return;
+    }
     if (blit && renderer_) {
         if (ClipEmpty()) return;
         SDL_Texture* t = tex.Get(renderer_, serial_);
@@ -484,6 +513,11 @@ bool Renderer::ClipEmpty() const { return !clips_.empty() && clips_.back().Empty
 
 void Renderer::ApplyClip() {
     if (!renderer_) return;
+    if (probing_) {
+        if (!clips_.empty()) Mix(&clips_.back(), sizeof(Rect));
+        else Mix("noclip", 6);
+        return;
+    }
     if (clips_.empty()) {
         if (clipSet_) SDL_RenderSetClipRect(renderer_, nullptr);
         clipSet_ = false;
@@ -500,6 +534,37 @@ void Renderer::ApplyClip() {
     SDL_RenderSetClipRect(renderer_, &sr);
     clipSet_ = true;
     clipX_ = x0, clipY_ = y0, clipW_ = w, clipH_ = h;
+}
+
+void Renderer::BeginProbe() {
+    probing_ = true;
+    probeHash_ = 1469598103934665603ull;
+}
+
+std::uint64_t Renderer::EndProbe() {
+    probing_ = false;
+    clips_.clear();
+    // The SDL renderer's clip is unknown after a probe: the next real draw sets it again.
+    clipSet_ = true;
+    clipX_ = clipY_ = clipW_ = clipH_ = -1;
+    return probeHash_;
+}
+
+void Renderer::Mix(const void* data, std::size_t bytes) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    for (std::size_t i = 0; i < bytes; ++i) {
+        probeHash_ ^= p[i];
+        probeHash_ *= 1099511628211ull;
+    }
+}
+
+void Renderer::MixTexture(const Texture* tex) {
+    const std::uintptr_t id = reinterpret_cast<std::uintptr_t>(tex);
+    Mix(&id, sizeof id);
+    if (tex) {
+        const int size[2] = {tex->Width(), tex->Height()};
+        Mix(size, sizeof size);
+    }
 }
 
 SDL_Surface* Renderer::ReadPixels() const {

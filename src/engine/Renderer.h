@@ -84,6 +84,13 @@ public:
     // pictures that are blended later).
     void SetOverwrite(bool on);
 
+    // Probe: between BeginProbe and EndProbe nothing is drawn; every drawing call only adds what it
+    // would draw (positions, colours, pictures, clips) to a hash. Two probes of the same picture give
+    // the same hash, so a frame loop can tell that nothing on the screen changed and skip drawing it.
+    void BeginProbe();
+    std::uint64_t EndProbe();
+    bool Probing() const { return probing_; }
+
     // Frame statistics.
     std::uint64_t DrawCalls() const { return drawCalls_; }
     void ResetStats() { drawCalls_ = 0; }
@@ -98,6 +105,10 @@ private:
                              const Texture* tex);
     void FillBand(std::span<const Vec2> outer, std::span<const Vec2> inner, const Affine2D& xf, Color c);
     void SetOpaque(bool opaque);
+    void Mix(const void* data, std::size_t bytes);
+    void MixTexture(const Texture* tex);
+    bool probing_ = false;
+    std::uint64_t probeHash_ = 0;
     bool opaqueMode_ = false;
     bool overwrite_ = false;
     bool software_ = false;  // SDL's software renderer (headless, or a window without a GPU)

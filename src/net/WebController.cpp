@@ -4,6 +4,7 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <map>
 #include <charconv>
 #include <memory>
 
@@ -129,6 +130,13 @@ void OnProbeDone(const std::string& address, double t0, std::uint64_t id, const 
         platform::Log::Info("网络可用，开始获取服务器时间");
         WebController::StartGetServerTime();
         return;
+    }
+    // The first failure of each address in one wait is logged with its reason (the probe is repeated
+    // until the wait runs out; the repeats would only say the same).
+    static std::map<std::string, double> loggedForWait;
+    if (auto [it, fresh] = loggedForWait.try_emplace(address, t0); fresh || it->second != t0) {
+        it->second = t0;
+        platform::Log::Error("网络探测失败: " + address + " (" + result.ErrorText() + ")");
     }
     const std::uint64_t generation = Link().generation;
     RunAtEndOfFrame([address, t0, generation] {

@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <random>
@@ -205,6 +207,73 @@ bool OpenUrl(const std::string& url) {
   }
   gBrowserChildren.push_back(pid);
   return true;
+}
+
+namespace {
+std::atomic<bool> gBrowserAllowed{true};
+
+// The program as the PATH finds it (or as given, when it names a path).
+bool ProgramOnPath(const std::string& program) {
+  if (program.empty()) return false;
+  if (program.find('/') != std::string::npos) return access(program.c_str(), X_OK) == 0;
+  const char* path = std::getenv("PATH");
+  std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
+  std::size_t start = 0;
+  while (start <= dirs.size()) {
+    std::size_t end = dirs.find(':', start);
+    if (end == std::string::npos) end = dirs.size();
+    const std::string dir = dirs.substr(start, end - start);
+    if (!dir.empty() && access((dir + "/" + program).c_str(), X_OK) == 0) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+bool Spawn(const std::string& program, const std::string& argument) {
+  std::string p = program, a = argument;
+  char* argv[] = {p.data(), a.data(), nullptr};
+  pid_t pid = 0;
+  const int rc = posix_spawnp(&pid, p.c_str(), nullptr, nullptr, argv, environ);
+  if (rc != 0) {
+    Log::Error("无法打开浏览器 (" + program + "): " + std::strerror(rc));
+    return false;
+  }
+  gBrowserChildren.push_back(pid);
+  return true;
+}
+}  // namespace
+
+void SetBrowserAllowed(bool allowed) { gBrowserAllowed.store(allowed); }
+
+bool BrowserAvailable() {
+  if (!gBrowserAllowed.load()) return false;
+  const char* x = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if ((x == nullptr || *x == '\0') && (wayland == nullptr || *wayland == '\0')) return false;
+  std::string program;
+  {
+    std::lock_guard lock(gNativeMutex);
+    program = gBrowserCommand;
+  }
+  return ProgramOnPath(program);
+}
+
+bool OpenLocalFile(const std::string& path) {
+  std::error_code ec;
+  const std::filesystem::path file = std::filesystem::absolute(path, ec);
+  if (ec || !std::filesystem::is_regular_file(file, ec)) {
+    Log::Error("没有这个文档: " + path.substr(0, 200));
+    return false;
+  }
+  for (char c : file.string()) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+      Log::Error("拒绝打开的文档路径: " + path.substr(0, 200));
+      return false;
+    }
+  }
+  std::lock_guard lock(gNativeMutex);
+  ReapFinishedBrowsersLocked();
+  return Spawn(gBrowserCommand, file.string());  // an absolute path: never read as an option
 }
 
 void WaitForBrowserCommands() {

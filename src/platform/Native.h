@@ -40,6 +40,13 @@ bool IsOpenableUrl(const std::string& url);
 // (and logs) when the address is refused or the command cannot be started.
 bool OpenUrl(const std::string& url);
 void SetBrowserCommand(const std::string& program);
+// Whether a browser can be shown: browsing allowed (SetBrowserAllowed; headless runs turn it off), a
+// display to show it on (DISPLAY or WAYLAND_DISPLAY) and the browser command found on the PATH.
+bool BrowserAvailable();
+void SetBrowserAllowed(bool allowed);
+// Opens a local file (a document shipped with the game) in the browser. False (and logged) when the
+// path is not an existing regular file or the command cannot be started.
+bool OpenLocalFile(const std::string& path);
 // Waits for every browser command started so far to end (tests; the game never waits).
 void WaitForBrowserCommands();
 

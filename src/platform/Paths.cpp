@@ -176,5 +176,6 @@ DataLocation FindContentDir(const fs::path& given) {
   }
   return FindSharedData({}, FK_ASSETS_DIR, "GameDatas");
 }
+std::filesystem::path CacheDir() { return XdgFolder("XDG_CACHE_HOME", ".cache"); }
 
 }  // namespace platform

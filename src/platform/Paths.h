@@ -17,6 +17,9 @@ std::filesystem::path EnsureDataDir();
 
 // The config folder: $XDG_CONFIG_HOME/frostknight/ (fallback ~/.config/frostknight/).
 std::filesystem::path ConfigDir();
+// The cache folder ($XDG_CACHE_HOME/frostknight, default ~/.cache/frostknight): things the game can make
+// again (generated pictures). Not created by this call.
+std::filesystem::path CacheDir();
 
 // ---- shipped data ----------------------------------------------------------------------------------
 // What the programs ship (the content tables, layouts, sounds, the server's defaults) lies in a

@@ -69,8 +69,9 @@ Settings::Settings() {
       {kProbeUrlChina, "https://www.baidu.com/"},
       {kProbeUrlWorld, "https://www.bing.com/"},
       {kStorePageUrl, "https://frostknight.example.com/download"},
-      {kUserAgreementUrl, "https://frostknight.example.com/user-agreement.html"},
-      {kPrivacyPolicyUrl, "https://frostknight.example.com/privacy-policy.html"},
+      // Empty: the copies shipped with the game (assets/docs/) are shown.
+      {kUserAgreementUrl, ""},
+      {kPrivacyPolicyUrl, ""},
       {kChannel, FK_BUILD_CHANNEL},
       {kAppVersion, FK_BUILD_APP_VERSION},
       {kCryptKey, FK_BUILD_CRYPT_KEY},

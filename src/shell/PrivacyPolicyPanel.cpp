@@ -3,6 +3,8 @@
 #include "engine/Layout.h"
 #include "engine/Log.h"
 #include "engine/Node.h"
+#include "engine/Resources.h"
+#include "shell/DocumentReaderPanel.h"
 #include "engine/widgets/Button.h"
 #include "platform/Native.h"
 #include "platform/Settings.h"
@@ -43,6 +45,18 @@ void PrivacyPolicyPanel::OnBind(engine::Binder& binder) {
 void PrivacyPolicyPanel::ShowPanel(std::function<void()> action) {
     doAgreen = std::move(action);
     const bool agreed = PlayerDatas::playerSetData.has_value() && PlayerDatas::playerSetData->isAgreenPrivacyPolicy;
+    if (agreedBeforehand && !agreed && !isInternationalVersion) {
+        agreedBeforehand = false;
+        engine::Log("已在命令行同意《用户协议》和《隐私政策》(--agree-privacy)");
+        if (!PlayerDatas::playerSetData) PlayerDatas::playerSetData.emplace();
+        PlayerDatas::playerSetData->isAgreenPrivacyPolicy = true;
+        GameCore::SavePlayerSetData();
+    }
+    if (PlayerDatas::playerSetData.has_value() && PlayerDatas::playerSetData->isAgreenPrivacyPolicy) {
+        const auto run = doAgreen;
+        if (run) run();
+        return;
+    }
     if (agreed || isInternationalVersion) {
         const auto run = doAgreen;
         if (run) run();
@@ -54,8 +68,25 @@ void PrivacyPolicyPanel::ShowPanel(std::function<void()> action) {
 void PrivacyPolicyPanel::OnPrivacyPolicyButtonClick(int document) {
     SoundController::PlayButtonSound();
     const std::string& url = document == 0 ? userAgreementUrl : privacyPolicyUrl;
-    const bool opened = openUrl ? openUrl(url) : platform::OpenUrl(url);
-    if (!opened) engine::LogError("无法打开文档页面: " + url);
+    const std::string& file = document == 0 ? userAgreementFile : privacyPolicyFile;
+    const bool browser = hasBrowser ? hasBrowser() : platform::BrowserAvailable();
+    if (browser && !url.empty()) {
+        if (openUrl ? openUrl(url) : platform::OpenUrl(url)) return;
+        engine::LogError("无法打开文档页面: " + url);
+    }
+    static const char* const kExact[] = {""};
+    const std::string local = engine::Resources::Resolve(file, kExact);
+    if (browser && !local.empty()) {
+        if (openFile ? openFile(local) : platform::OpenLocalFile(local)) return;
+        engine::LogError("无法在浏览器中打开文档: " + local);
+    }
+    DocumentReaderPanel::Document doc = DocumentReaderPanel::Load(file);
+    if (doc.text.empty()) {
+        engine::LogError("文档缺失: " + file);
+        doc.text = "文档缺失，请重新安装游戏。";
+    }
+    if (doc.title.empty()) doc.title = document == 0 ? "《用户协议》" : "《隐私政策》";
+    Open(DocumentReaderPanel::kScreenName, engine::ScreenArgs(0, std::move(doc)));
 }
 
 void PrivacyPolicyPanel::OnButtonClick(int agree) {

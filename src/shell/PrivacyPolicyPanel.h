@@ -37,7 +37,10 @@ public:
     // Remembers the action; runs it at once when consent was given before or the build is
     // international, otherwise shows the panel.
     void ShowPanel(std::function<void()> action);
-    // Opens the user agreement (0) or the privacy policy (any other value) in the system browser.
+    // Shows the user agreement (0) or the privacy policy (any other value): its configured address in
+    // the browser when there is one; else the copy shipped with the game (userAgreementFile,
+    // privacyPolicyFile) in the browser; without a browser, that copy in the in-game reader
+    // (DocumentReaderPanel).
     void OnPrivacyPolicyButtonClick(int document);
     // 0 refuses (the quit question follows), any other value agrees.
     void OnButtonClick(int agree);
@@ -47,11 +50,20 @@ public:
     static bool IsInternationalChannel(const std::string& channel);
 
     std::function<void()> doAgreen;
-    std::string userAgreementUrl;
+    std::string userAgreementUrl;  // empty: the shipped copy
     std::string privacyPolicyUrl;
+    std::string userAgreementFile = "docs/user-agreement.html";  // resource paths of the shipped copies
+    std::string privacyPolicyFile = "docs/privacy-policy.html";
     bool isInternationalVersion = false;
+    // The player agreed before the panel could ask (frostknight --agree-privacy, for runs without a
+    // window): the next ShowPanel records the consent as the agree button does, without showing.
+    bool agreedBeforehand = false;
     // Opens an address in the browser (the platform's browser by default; tests record instead).
     std::function<bool(const std::string& url)> openUrl;
+    // Opens a local file in the browser (platform::OpenLocalFile by default).
+    std::function<bool(const std::string& path)> openFile;
+    // Whether a browser can be shown (platform::BrowserAvailable by default).
+    std::function<bool()> hasBrowser;
     // Ends the game (the platform's quit request by default).
     std::function<void()> quitApplication;
 

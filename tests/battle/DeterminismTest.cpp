@@ -6,6 +6,7 @@
 #include "engine/App.h"
 #include "engine/Time.h"
 #include "engine/media/PlaceholderArt.h"
+#include "shell/GameArt.h"
 
 namespace bt {
 namespace {
@@ -70,6 +71,7 @@ TEST_F(DeterminismTest, DrawnBattleInTheEngineFrameLoopAtDoubleSpeedGivesTheSame
     engine::App app(config);
     ASSERT_TRUE(app.Ok()) << app.Error();
     engine::PlaceholderArt art;
+    RegisterGameArt(art);
     art.Install();
     engine::Node* node = app.Root().CreateChild("Battle");
     auto* field = node->AddComponent<BattlePanel>();

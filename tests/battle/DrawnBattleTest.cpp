@@ -7,6 +7,7 @@
 #include "engine/App.h"
 #include "engine/Time.h"
 #include "engine/media/PlaceholderArt.h"
+#include "shell/GameArt.h"
 #include "player/PlayerRecords.h"
 
 namespace bt {
@@ -33,6 +34,7 @@ TEST_F(DrawnBattleTest, MidFightFrameIsDrawnWithMapTowerUnitsAndBars) {
     engine::App app(config);
     ASSERT_TRUE(app.Ok()) << app.Error();
     engine::PlaceholderArt art;
+    RegisterGameArt(art);
     art.Install();
     engine::Node* node = app.Root().CreateChild("BattlePanel");
     auto* field = node->AddComponent<BattlePanel>();

@@ -4,6 +4,7 @@
 
 #include "data/CommonFunctions.h"
 #include "engine/Resources.h"
+#include "shell/GameArt.h"
 #include "engine/Time.h"
 #include "engine/widgets/Text.h"
 #include "player/DateTime.h"
@@ -129,7 +130,10 @@ engine::App& SharedApp() {
 
 void EnsureSharedArt() {
     if (engine::Resources::Root() != FK_ASSETS_DIR) engine::Resources::SetRoot(FK_ASSETS_DIR);
-    if (!sharedArt) sharedArt = std::make_unique<engine::PlaceholderArt>();
+    if (!sharedArt) {
+        sharedArt = std::make_unique<engine::PlaceholderArt>();
+        RegisterGameArt(*sharedArt);
+    }
     if (!sharedArtInstalled) {
         sharedArt->Install();
         sharedArtInstalled = true;

@@ -15,7 +15,11 @@
 #include "HudFixture.h"
 #include "player/DateTime.h"
 #include "player/PlayerDatas.h"
+#include "platform/KeyValueStore.h"
 #include "rules/GameCore.h"
+#include "shell/PanelAccess.h"
+#include "shell/PromptPanel.h"
+#include "engine/widgets/Text.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -111,6 +115,46 @@ TEST_F(BattleLaunchRunTest, UnknownLevelsAndHeroesAndAMissingSaveFail) {
     EXPECT_EQ(RunBattleLaunch(app, noHero, run), 1);
     BattleLaunchOptions noSave{enBattleType::Dungeons, 201, std::nullopt};
     EXPECT_EQ(RunBattleLaunch(app, noSave, run), 1);
+}
+
+// The prompts of a battle float on the screen: the level-up line of a first win at level 1.
+TEST_F(BattleLaunchRunTest, PromptsOfTheBattleAreShownOnTheScreen) {
+    engine::App& app = hud::SharedApp();
+    BattleLaunchOptions options{enBattleType::GameLevel, 1, std::vector<BattleLaunchHero>{{125, 60, 10}, {111, 60, 10}}};
+    BattleLaunchRun run;
+    run.maxFrames = 60 * 120;
+    std::vector<std::string> shown;
+    run.onFrame = [&](int) {
+        PromptPanel* prompt = FindPanel<PromptPanel>();
+        ASSERT_NE(prompt, nullptr);
+        if (prompt->IsFloating() && prompt->GetNode().ActiveInHierarchy() && prompt->promptText &&
+            (shown.empty() || shown.back() != prompt->promptText->GetText())) {
+            shown.push_back(prompt->promptText->GetText());
+        }
+        if (BattlePanel::insta && BattlePanel::insta->IsOver()) {
+            // Leave once the level-up line had its moment.
+            if (!shown.empty()) app.Quit();
+        }
+    };
+    ASSERT_EQ(RunBattleLaunch(app, options, run), 0);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_NE(shown.back().find("升级为LV"), std::string::npos) << shown.back();
+    EXPECT_EQ(app.Root().ChildCount(), 0u);
+}
+
+// A battle from the saved formation on a new save says what is missing instead of starting empty.
+TEST_F(BattleLaunchRunTest, AnEmptySavedFormationIsExplained) {
+    engine::App& app = hud::SharedApp();
+    platform::KeyValueStore store(dir / "new.db");
+    BattleLaunchRun run;
+    run.store = &store;
+    run.maxFrames = 5;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(RunBattleLaunch(app, BattleLaunchOptions{enBattleType::GameLevel, 1, std::nullopt}, run), 1);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("no formation"), std::string::npos) << err;
+    EXPECT_NE(err.find("--formation"), std::string::npos) << err;
+    EXPECT_EQ(app.Root().ChildCount(), 0u);
 }
 
 }  // namespace

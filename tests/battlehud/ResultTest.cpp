@@ -79,6 +79,33 @@ TEST_F(HudTest, AWonCampaignBattleShowsStarsDropsAndLevelUpThenLeavesToTheCampai
     EXPECT_FALSE(panel->GetNode().ActiveSelf());
 }
 
+// "点击任意位置继续": a tap on a drop cell, on the title or on an empty corner goes on as well.
+TEST_F(HudTest, ATapAnywhereOnTheResultScreenGoesOn) {
+    enum Where { kDropCell, kTitle, kCorner };
+    for (Where where : {kDropCell, kTitle, kCorner}) {
+        PlaceHero(kHeroA, 0);
+        PlayerDatas::playerLevelDatas.clear();  // a first win each time: drops for every star
+        Start(enBattleType::GameLevel, kQuickLevel);
+        ASSERT_TRUE(RunToGameOver(60 * 60));
+        Frames(2);
+        // A best time other than this battle's: the tap leaves at once (no record panel).
+        if (auto* record = PlayerDatas::playerLevelDatas.find(kQuickLevel)) record->minTime = 999.0f;
+        GameOverPanel* result = battleHud->Result();
+        ASSERT_TRUE(result->GetNode().ActiveInHierarchy());
+        ASSERT_FALSE(result->DropCells().empty());
+        returns.clear();
+        if (where == kDropCell) {
+            ASSERT_TRUE(app->Tap(*result->DropCells()[0]));
+        } else if (where == kTitle) {
+            ASSERT_TRUE(Tap("GameOverPanel/ResultPanel/ResultImage"));
+        } else {
+            app->TapScreen({4, 4});
+        }
+        EXPECT_FALSE(result->GetNode().ActiveSelf()) << "tap " << where;
+        EXPECT_EQ(returns.size(), 1u) << "tap " << where;
+    }
+}
+
 TEST_F(HudTest, LeavingDuringTheLevelUpMomentKeepsTheNextScreenRunning) {
     PlaceHero(kHeroA, 0);
     Start(enBattleType::GameLevel, kQuickLevel);

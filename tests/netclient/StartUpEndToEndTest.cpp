@@ -131,6 +131,13 @@ TEST(StartUpEndToEnd, RefusedProbesAskForARetryAndTheRetryProbesAgain) {
     // Both probes report; the second report shows the same question again.
     ASSERT_TRUE(game.Settle());
     EXPECT_FALSE(WebController::isNetworkEnable);
+    // Each refused address is logged once for the wait, with the reason (not once per repeat).
+    for (const std::string& address : {closed + "a", closed + "b"}) {
+        const auto lines = std::count_if(game.errorLines.begin(), game.errorLines.end(), [&](const std::string& l) {
+            return l.find("网络探测失败: " + address + " (") != std::string::npos;
+        });
+        EXPECT_EQ(lines, 1) << address;
+    }
 
     // The network comes back: the retry shows the wait panel and probes anew.
     WebController::probeUrls = {server.Base() + "probe/china", server.Base() + "probe/world"};

@@ -9,6 +9,11 @@
 #include "PanelFixture.h"
 #include "engine/widgets/Text.h"
 #include "platform/KeyValueStore.h"
+#include "shell/DocumentReaderPanel.h"
+#include "engine/media/PlaceholderArt.h"
+#include "engine/widgets/Containers.h"
+#include <filesystem>
+#include <tuple>
 #include "platform/Settings.h"
 #include "rules/GameCore.h"
 
@@ -28,6 +33,11 @@ protected:
             return true;
         };
         privacy.quitApplication = [this] { ++quits; };
+        privacy.hasBrowser = [this] { return browser; };
+        privacy.openFile = [this](const std::string& path) {
+            openedFiles.push_back(path);
+            return true;
+        };
         privacy.userAgreementUrl = "https://example.org/agreement";
         privacy.privacyPolicyUrl = "https://example.org/privacy";
     }
@@ -53,6 +63,8 @@ protected:
     TempFolder data;
     std::optional<platform::KeyValueStore> store;
     std::vector<std::string> opened;
+    std::vector<std::string> openedFiles;
+    bool browser = true;
     int quits = 0;
     int continued = 0;
 };
@@ -150,6 +162,86 @@ TEST_F(PrivacyPolicyPanelTest, TheAddressesComeFromTheSettings) {
     EXPECT_EQ(Privacy().userAgreementUrl, "https://game.example/a.html");
     EXPECT_EQ(Privacy().privacyPolicyUrl, "https://game.example/p.html");
     EXPECT_FALSE(Privacy().isInternationalVersion);
+}
+
+// The documents ship with the game: without an address of their own, the browser gets the local copy.
+TEST_F(PrivacyPolicyPanelTest, WithoutAnAddressTheBrowserOpensTheShippedCopy) {
+    Privacy().userAgreementUrl.clear();
+    Privacy().privacyPolicyUrl.clear();
+    Ask();
+    ASSERT_TRUE(app->TapPath("PrivacyPolicyPanel/Window/UserAgreementButton"));
+    ASSERT_TRUE(app->TapPath("PrivacyPolicyPanel/Window/PrivacyPolicyButton"));
+    ASSERT_EQ(openedFiles.size(), 2u);
+    EXPECT_TRUE(openedFiles[0].ends_with("docs/user-agreement.html")) << openedFiles[0];
+    EXPECT_TRUE(openedFiles[1].ends_with("docs/privacy-policy.html")) << openedFiles[1];
+    EXPECT_TRUE(opened.empty());
+}
+
+// No browser (a headless run, a machine without one): the document opens in the in-game reader, which
+// scrolls through the whole text and closes back to the consent panel.
+TEST_F(PrivacyPolicyPanelTest, WithoutABrowserTheDocumentIsReadInTheGame) {
+    engine::PlaceholderArt art;  // the generic window and button pictures, for the screenshot
+    art.Install();
+    browser = false;
+    Ask();
+    for (const auto& [button, title, words] :
+         {std::tuple{"UserAgreementButton", "用户协议", "行为规范"}, std::tuple{"PrivacyPolicyButton", "隐私政策", "未成年人保护"}}) {
+        ASSERT_TRUE(app->TapPath(std::string("PrivacyPolicyPanel/Window/") + button));
+        app->RunFrame();
+        auto* reader = app->FindPath("DocumentReaderPanel") ? app->FindPath("DocumentReaderPanel")->GetComponent<DocumentReaderPanel>() : nullptr;
+        ASSERT_NE(reader, nullptr);
+        EXPECT_TRUE(reader->IsShowing());
+        EXPECT_NE(reader->titleText->GetText().find(title), std::string::npos) << reader->titleText->GetText();
+        EXPECT_NE(reader->bodyText->GetText().find(words), std::string::npos);
+        EXPECT_EQ(reader->bodyText->GetText().find('<'), std::string::npos) << "no markup is shown";
+        // The text is longer than the list: the wheel and a drag move through it.
+        EXPECT_FLOAT_EQ(reader->list->NormalizedPosition().y, 1.0f);
+        app->Wheel(app->ScreenPointOf(reader->list->GetNode()), -3);
+        app->RunFrames(30);
+        EXPECT_LT(reader->list->NormalizedPosition().y, 1.0f);
+        if (std::string(button) == "UserAgreementButton") {
+            const engine::Vec2 at = app->ScreenPointOf(reader->list->GetNode());
+            app->DragScreen(at, at + engine::Vec2{0, 300});  // the finger moves down: back towards the top
+            app->RunFrames(30);
+            EXPECT_FLOAT_EQ(reader->list->NormalizedPosition().y, 1.0f) << "dragged back to the top";
+            std::filesystem::create_directories("panels_screens");
+            EXPECT_TRUE(app->SaveScreenshot("panels_screens/document_reader.png"));
+            ASSERT_TRUE(app->TapPath("DocumentReaderPanel/Window/CloseButton"));
+        } else {
+            app->PressKey(SDLK_ESCAPE);
+        }
+        app->RunFrame();
+        EXPECT_FALSE(reader->IsShowing());
+        EXPECT_TRUE(Shown(&Privacy())) << "reading answers nothing";
+    }
+    EXPECT_TRUE(opened.empty());
+    EXPECT_TRUE(openedFiles.empty());
+    EXPECT_EQ(continued, 0);
+}
+
+TEST(DocumentReaderTextTest, MarkupBecomesReadableText) {
+    const auto doc = DocumentReaderPanel::FromHtml(
+        "<html><head><title>协议 &amp; 政策</title><style>p{color:red}</style></head><body>"
+        "<h1>标题</h1><p>第一段\n  接着</p><ul><li>一</li><li>二 &lt;三&gt;</li></ul><p>末尾<br>换行</p></body></html>");
+    EXPECT_EQ(doc.title, "协议 & 政策");
+    EXPECT_EQ(doc.text, "标题\n\n第一段 接着\n\n• 一\n• 二 <三>\n\n末尾\n换行");
+    // A first heading that repeats the title is not shown twice.
+    EXPECT_EQ(DocumentReaderPanel::FromHtml("<title>规则</title><h1>规则</h1><p>正文</p>").text, "正文");
+    // Outside input is bounded: a huge file is cut, not read whole.
+    const std::string huge(DocumentReaderPanel::kMaxDocumentBytes * 2, 'x');
+    EXPECT_LE(DocumentReaderPanel::FromHtml(huge).text.size(), DocumentReaderPanel::kMaxDocumentBytes);
+}
+
+// frostknight --agree-privacy: the consent is recorded as a tap on the agree button would, and the
+// panel never shows.
+TEST_F(PrivacyPolicyPanelTest, ConsentGivenBeforehandIsStoredWithoutAsking) {
+    Privacy().agreedBeforehand = true;
+    Ask();
+    EXPECT_FALSE(Shown(&Privacy()));
+    EXPECT_EQ(continued, 1);
+    EXPECT_TRUE(store->HasKey(PlayerDatas::playerSetSaveKey));
+    OpenStore();
+    EXPECT_TRUE(PlayerDatas::playerSetData->isAgreenPrivacyPolicy);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "data/GameDatas.h"
 #include "engine/Resources.h"
 #include "engine/media/PlaceholderArt.h"
+#include "shell/GameArt.h"
 #include "engine/widgets/Image.h"
 #include "engine/widgets/Shape.h"
 #include "engine/widgets/Text.h"
@@ -22,6 +23,7 @@ protected:
     // The generated pictures must be there before the panels load theirs; made once for all the pictures.
     static void SetUpTestSuite() {
         art = new engine::PlaceholderArt();
+        RegisterGameArt(*art);
         art->Install();
         engine::Resources::ClearCache();
     }

@@ -6,6 +6,7 @@
 #include "engine/Time.h"
 #include "engine/media/AnimationView.h"
 #include "engine/media/PlaceholderArt.h"
+#include "shell/GameArt.h"
 #include "engine/widgets/Text.h"
 #include "player/DateTime.h"
 #include "player/PlayerDatas.h"
@@ -44,6 +45,7 @@ engine::App& SharedApp() {
         sharedApp = std::make_unique<engine::App>(config);
         engine::Resources::SetRoot(FK_ASSETS_DIR);
         sharedArt = std::make_unique<engine::PlaceholderArt>();
+        RegisterGameArt(*sharedArt);
         sharedArt->Install();
         engine::RegisterMediaComponents();
         RegisterShellComponents();

@@ -1,5 +1,7 @@
 #include "HubFixture.h"
 
+#include "shell/GameArt.h"
+
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -144,6 +146,7 @@ Game::Game(const std::filesystem::path& dataDir, const std::string& base, GameOp
     // As the game's main does: generated pictures for what the content does not ship, and the
     // component types layout files name.
     art_ = std::make_unique<engine::PlaceholderArt>();
+    RegisterGameArt(*art_);
     art_->Install();
     engine::Resources::ClearCache();
     engine::RegisterMediaComponents();

@@ -14,6 +14,7 @@
 #include "engine/Screen.h"
 #include "engine/Time.h"
 #include "engine/media/PlaceholderArt.h"
+#include "shell/GameArt.h"
 #include "platform/Native.h"
 #include "platform/Settings.h"
 #include "platform/native/DesktopNative.h"
@@ -50,6 +51,7 @@ public:
 
         app_ = std::make_unique<engine::App>(HeadlessConfig(width, height));
         art_ = std::make_unique<engine::PlaceholderArt>();
+        RegisterGameArt(*art_);
         art_->Install();
         engine::Resources::ClearCache();
         engine::Node* managerNode = app_->Root().CreateChild("GameManager");

@@ -34,6 +34,7 @@
 #include "engine/Resources.h"
 #include "engine/Time.h"
 #include "engine/media/PlaceholderArt.h"
+#include "shell/GameArt.h"
 #include "platform/KeyValueStore.h"
 #include "platform/Paths.h"
 #include "player/DateTime.h"
@@ -411,6 +412,7 @@ int Screenshot(const Options& o, enBattleType type, int para) {
         return 1;
     }
     engine::PlaceholderArt art;
+    RegisterGameArt(art);
     art.Install();
     engine::Node* node = app.Root().CreateChild("BattlePanel");
     auto* panel = node->AddComponent<BattlePanel>();

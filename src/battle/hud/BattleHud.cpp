@@ -13,6 +13,7 @@
 #include "engine/Resources.h"
 #include "engine/widgets/Button.h"
 #include "engine/widgets/Containers.h"
+#include "engine/widgets/Graphic.h"
 #include "engine/widgets/Image.h"
 #include "engine/widgets/Text.h"
 #include "player/PlayerDatas.h"
@@ -46,6 +47,15 @@ void AddClick(engine::Node* node, std::function<void()> fn) {
     auto* button = node->GetComponent<engine::Button>();
     if (!button) button = node->AddComponent<engine::Button>();
     button->onClick.AddListener(std::move(fn));
+}
+
+// A drop cell shows its item only: the pointer passes through it to the result panel behind, so a tap
+// anywhere on the result screen goes on (the screen says "点击任意位置继续").
+void PassPointerThrough(engine::Node& node) {
+    for (const auto& c : node.Components()) {
+        if (auto* g = dynamic_cast<engine::Graphic*>(c.get())) g->raycastTarget = false;
+    }
+    for (const auto& child : node.Children()) PassPointerThrough(*child);
 }
 
 // Round half to even (the stored best time is a float, the battle time whole seconds).
@@ -317,6 +327,7 @@ void GameOverPanel::OnEnter(const engine::ScreenArgs&) {
             cell->SetName("DropItem" + std::to_string(itemId));
             cell->SetActive(true);
             if (hud->Services().fillItemCell) hud->Services().fillItemCell(*cell, itemId, count);
+            PassPointerThrough(*cell);
             cells_.push_back(cell);
         }
         if (auto* grid = rewardsGrid->GetComponent<engine::GridLayout>()) {

@@ -51,6 +51,18 @@ public:
 
     // A new surface for the path, or null when no prefix knows it.
     SDL_Surface* Make(const std::string& path);
+
+    // Keeps the pictures that took a while to paint (kCacheMinMilliseconds or more) as PNG files under
+    // `folder`/<recipe>/ and loads them from there in later runs instead of painting them again. The
+    // recipe key must change whenever the pictures would (the program's build, the tables that give
+    // labels); the file of a picture is named by its path and registered label. Folders of other
+    // recipes under `folder` are removed. An unreadable or odd file is painted again and replaced.
+    // An empty folder turns the cache off.
+    void SetDiskCache(const std::string& folder, const std::string& recipeKey);
+    static constexpr double kCacheMinMilliseconds = 2.0;
+    // Pictures loaded from the disk cache and painted, since the provider was made (for tests).
+    int CacheHits() const { return cacheHits_; }
+    int Painted() const { return painted_; }
     // Makes this object the resource loader's missing-picture provider (it must outlive that use;
     // the destructor removes it again). Once installed, registrations clear the loader's picture cache
     // so that pictures already made are made again with the new labels.
@@ -99,6 +111,8 @@ private:
         Generator generator;
     };
     void RegisterDefaults();
+    SDL_Surface* PaintPicture(const std::string& path);
+    std::string CacheFile(const std::string& path);
 
     std::string fontFile_;
     int fontFace_;
@@ -109,6 +123,9 @@ private:
     IconLookup lookup_;
     Icon looked_;  // the lookup's last answer
     std::vector<Family> families_;  // longest prefix first
+    std::string cacheFolder_;       // <folder>/<recipe>, empty when off
+    int cacheHits_ = 0;
+    int painted_ = 0;
 };
 
 // Stable 32-bit hash of a text (FNV-1a), for deterministic variation by path or id.

@@ -12,15 +12,24 @@ namespace engine {
 
 void Image::SetPicture(const std::string& path) {
     path_ = path;
-    texture_ = path.empty() ? nullptr : Resources::LoadPicture(path);
+    texture_ = nullptr;
+    pending_ = !path.empty();
+}
+
+void Image::Resolve() const {
+    if (!pending_) return;
+    pending_ = false;
+    texture_ = Resources::LoadPicture(path_);
 }
 
 void Image::SetTexture(TexturePtr tex, std::string pathLabel) {
     texture_ = std::move(tex);
     path_ = std::move(pathLabel);
+    pending_ = false;
 }
 
 void Image::SetNativeSize() {
+    Resolve();
     if (!texture_ || !Owner()) return;
     Owner()->SetSize({static_cast<float>(texture_->Width()), static_cast<float>(texture_->Height())});
 }
@@ -29,6 +38,7 @@ void Image::Draw(Renderer& r, const DrawContext& ctx) {
     Color c = DrawColor(ctx);
     if (c.a <= 0.0f) return;
     if (const Rect* clip = r.CurrentClip(); clip && !clip->Overlaps(ctx.ScreenBounds())) return;
+    Resolve();
     if (!path_.empty() && !texture_) return;  // a missing picture stays empty
     const Texture* tex = texture_.get();
     if (tex && grey) {

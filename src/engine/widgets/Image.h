@@ -20,12 +20,19 @@ public:
     bool grey = false;            // draw in grey (the "disabled" material)
     bool preserveAspect = false;  // fit the picture inside the rect keeping its proportions
 
-    // Loads a picture by resource path; a missing picture draws nothing. An empty path clears it.
+    // Names a picture by resource path; a missing picture draws nothing. An empty path clears it.
+    // The picture is loaded (or painted, for generated art) when it is first needed: drawn, measured
+    // or asked for, so screens built hidden cost nothing until they are shown.
     void SetPicture(const std::string& path);
     const std::string& PicturePath() const { return path_; }
     void SetTexture(TexturePtr tex, std::string pathLabel = {});
-    const TexturePtr& GetTexture() const { return texture_; }
-    bool HasPicture() const { return texture_ != nullptr; }
+    const TexturePtr& GetTexture() const {
+        Resolve();
+        return texture_;
+    }
+    bool HasPicture() const { return GetTexture() != nullptr; }
+    // Whether the named picture has been loaded yet.
+    bool PictureLoaded() const { return !pending_; }
     // Sizes the node to the picture's pixel size.
     void SetNativeSize();
     void SetFillAmount(float v) { fillAmount = Clamp01(v); }
@@ -35,8 +42,10 @@ public:
 
 private:
     void DrawFilled(Renderer& r, const DrawContext& ctx, const Texture* tex, Color c, const Rect& dst);
+    void Resolve() const;
     std::string path_;
-    TexturePtr texture_;
+    mutable TexturePtr texture_;
+    mutable bool pending_ = false;
 };
 
 }  // namespace engine
