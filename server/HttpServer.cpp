@@ -170,9 +170,7 @@ public:
         beast::error_code ignored;
         stream_.socket().set_option(tcp::no_delay(true), ignored);
         if (refusal) {
-            method_ = "CONNECT";
-            path_ = "-";
-            address_ = peer_;
+            address_ = peer_;  // refused before any request: logged as a connection
             Answer(std::move(*refusal), true);
             return;
         }
@@ -207,6 +205,8 @@ private:
 
     void ReadHeader() {
         state_ = State::Reading;
+        method_.clear();  // a refusal before the request line is read is logged as a connection's
+        path_.clear();
         parser_.emplace();
         parser_->header_limit(static_cast<std::uint32_t>(server_.options.maxHeaderBytes));
         // The body limit is set once the header has passed its checks (a refusal for compression
@@ -299,8 +299,9 @@ private:
     void Answer(HttpAnswer answer, bool close) {
         if (state_ == State::Writing || state_ == State::Closing) return;  // answered already
         if (answer.status >= 400)
-            server_.options.log("refused " + std::to_string(answer.status) + " " + ForLog(method_) + " " +
-                                ForLog(path_) + " from " + ForLog(address_) + ": " + ForLog(answer.body));
+            server_.options.log("refused " + std::to_string(answer.status) + " " +
+                                (method_.empty() ? std::string("connection") : ForLog(method_) + " " + ForLog(path_)) +
+                                " from " + ForLog(address_) + ": " + ForLog(answer.body));
         ++served_;
         const bool keep = !close && keepAlive_ && !server_.stopping &&
                           served_ < static_cast<std::size_t>(server_.options.keepAliveMaxCount);

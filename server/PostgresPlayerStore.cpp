@@ -223,8 +223,7 @@ public:
             while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
             throw std::runtime_error("player database: cannot connect to PostgreSQL: " + message);
         }
-        PQsetNoticeProcessor(connection_, [](void*, const char*) {}, nullptr);  // "already exists, skipping"
-        Exec("SET statement_timeout = '30s'");
+        SetUpSession();
     }
     ~Connection() { PQfinish(connection_); }
     Connection(const Connection&) = delete;
@@ -261,10 +260,17 @@ public:
     bool Reset() {
         if (PQstatus(connection_) == CONNECTION_OK) return false;
         PQreset(connection_);
-        return PQstatus(connection_) == CONNECTION_OK;
+        if (PQstatus(connection_) != CONNECTION_OK) return false;
+        SetUpSession();
+        return true;
     }
 
 private:
+    void SetUpSession() {
+        PQsetNoticeProcessor(connection_, [](void*, const char*) {}, nullptr);  // "already exists, skipping"
+        Exec("SET statement_timeout = '30s'");
+    }
+
     PGconn* connection_;
 };
 

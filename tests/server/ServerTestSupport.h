@@ -35,9 +35,10 @@ inline ServerSettings TestSettings() {
 }
 
 // Where the servers of a test program keep their players: unset, SQLite in the data folder; set (by
-// the program that runs the same tests against PostgreSQL), a fresh database address per server.
-inline std::function<std::string()>& TestDatabaseSource() {
-    static std::function<std::string()> source;
+// the program that runs the same tests against PostgreSQL), the database address for a data folder
+// (the same folder, the same database, so restarts find their players).
+inline std::function<std::string(const std::filesystem::path& dataDir)>& TestDatabaseSource() {
+    static std::function<std::string(const std::filesystem::path&)> source;
     return source;
 }
 
@@ -45,10 +46,10 @@ class RunningServer {
 public:
     explicit RunningServer(ServerSettings settings = TestSettings(), std::filesystem::path dataDir = {})
         : settings_(settings) {
-        if (settings.database.empty() && TestDatabaseSource()) settings.database = TestDatabaseSource()();
         GameServerOptions options;
-        options.settings = settings;
         options.dataDir = dataDir.empty() ? folder_.path() : dataDir;
+        if (settings.database.empty() && TestDatabaseSource()) settings.database = TestDatabaseSource()(options.dataDir);
+        options.settings = settings;
         options.unixSecondsNow = [this] { return unixNow.load(); };
         options.steadyNow = [this] {
             return std::chrono::steady_clock::time_point{} + std::chrono::milliseconds(steadyOffsetMs.load());

@@ -44,6 +44,12 @@ public:
     PostgresCluster(const PostgresCluster&) = delete;
     PostgresCluster& operator=(const PostgresCluster&) = delete;
 
+    // Stops the server at once (as a crash would) and starts it again on the same port.
+    void Restart() {
+        const std::string command = "'" + Script() + "' restart '" + dir_ + "'";
+        if (std::system(command.c_str()) != 0) throw std::runtime_error("cannot restart PostgreSQL");
+    }
+
     bool available() const { return !dir_.empty(); }
     const std::string& reason() const { return reason_; }
     int port() const { return port_; }

@@ -1,8 +1,10 @@
-// The server tests against PostgreSQL: one throwaway cluster for the whole program, a fresh database
-// for every server and store. Exits 77 (skipped) when PostgreSQL is not installed.
+// The server tests against PostgreSQL: one throwaway cluster for the whole program, a database per
+// data folder (a fresh one for every new folder) and per store test. Exits 77 (skipped) when PostgreSQL is not installed.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <map>
 #include <memory>
 
 #include "PostgresCluster.h"
@@ -24,7 +26,12 @@ int main(int argc, char** argv) {
         return 77;
     }
     gCluster = cluster.get();
-    TestDatabaseSource() = [] { return gCluster->CreateDatabase(); };
+    std::map<std::filesystem::path, std::string> databases;
+    TestDatabaseSource() = [&databases](const std::filesystem::path& dataDir) {
+        auto it = databases.find(dataDir);
+        if (it == databases.end()) it = databases.emplace(dataDir, gCluster->CreateDatabase()).first;
+        return it->second;
+    };
     const int result = RUN_ALL_TESTS();
     TestDatabaseSource() = nullptr;
     gCluster = nullptr;

@@ -75,6 +75,33 @@ TEST(PostgresStore, AnUnreachableDatabaseStopsTheStartWithoutShowingThePassword)
     }
 }
 
+// The database goes away and comes back: writes fail while it is away (never reported as stored) and
+// succeed again afterwards; the copy catches up with what was stored meanwhile by another store.
+TEST(PostgresStore, ReconnectsAfterTheDatabaseRestarted) {
+    const std::string address = gCluster->CreateDatabase();
+    auto store = OpenPostgresPlayerStore(address, 50ms);
+    store->SavePlayer({"A", "甲", 1, 1, 1, 0, ""}, false);
+    gCluster->Restart();
+    bool stored = false;
+    for (int attempt = 0; attempt < 3 && !stored; ++attempt) {
+        try {
+            store->SavePlayer({"B", "乙", 2, 2, 2, 0, ""}, false);
+            stored = true;
+        } catch (const std::runtime_error&) {
+            // the first write after the restart finds the old connection gone
+        }
+    }
+    ASSERT_TRUE(stored);
+    OpenPostgresPlayerStore(address)->SavePlayer({"C", "丙", 3, 3, 3, 0, ""}, false);
+    bool seen = false;
+    for (const auto until = std::chrono::steady_clock::now() + 2s; !seen && std::chrono::steady_clock::now() < until;) {
+        seen = store->FindPlayer("C").has_value();
+        if (!seen) std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_TRUE(seen) << "the refreshed copy did not catch up after the restart";
+    EXPECT_EQ(store->GetRanking("A", 10).rankingDataItems.size(), 3u);
+}
+
 // Two servers on one database: what one stores, the other shows within a second.
 TEST(PostgresServers, TwoInstancesShowTheSameLeaderboardWithinASecond) {
     ServerSettings settings = TestSettings();

@@ -3,6 +3,7 @@
 #
 #   pg-cluster.sh start DIR   creates DIR/data, starts the server on a free loopback port and prints
 #                             the port; exit 77 (and a reason on stderr) when PostgreSQL is not installed
+#   pg-cluster.sh restart DIR stops it at once and starts it again on the same port
 #   pg-cluster.sh stop DIR    stops it (immediately) and removes DIR
 #
 # PostgreSQL refuses to run as root: under root the cluster belongs to the "postgres" system user
@@ -13,7 +14,7 @@ set -euo pipefail
 
 action=${1:-}
 dir=${2:-}
-[ -n "$action" ] && [ -n "$dir" ] || { echo "usage: $0 start|stop DIR" >&2; exit 2; }
+[ -n "$action" ] && [ -n "$dir" ] || { echo "usage: $0 start|restart|stop DIR" >&2; exit 2; }
 
 bindir=${FK_PG_BINDIR:-}
 if [ -z "$bindir" ]; then
@@ -59,6 +60,10 @@ case "$action" in
     cat "$dir/server.log" >&2 || true
     exit 1
     ;;
+  restart)
+    "${as_owner[@]}" "$bindir/pg_ctl" -D "$dir/data" -l "$dir/server.log" -m immediate -w -t 30 restart >/dev/null 2>&1 || {
+      cat "$dir/server.log" >&2; exit 1; }
+    ;;
   stop)
     if [ -d "$dir/data" ]; then
       "${as_owner[@]}" "$bindir/pg_ctl" -D "$dir/data" -m immediate -w stop >/dev/null 2>&1 || true
@@ -66,7 +71,7 @@ case "$action" in
     rm -rf "$dir"
     ;;
   *)
-    echo "usage: $0 start|stop DIR" >&2
+    echo "usage: $0 start|restart|stop DIR" >&2
     exit 2
     ;;
 esac
