@@ -3,8 +3,8 @@
 // buttons, the pause menu and the result screen that leads back to the campaign or dungeon screen.
 //
 // The HUD sits on a BattlePanel and listens to its events (numbers, heroes entering, game over); the
-// field knows nothing of it. Layouts: "ui/battle_hud" (captions, buttons, skill row, pause menu) and
-// "ui/battle_result" (the result screen and the new-record panel).
+// field knows nothing of it. Layouts: "ui/BattleHud" (captions, buttons, skill row, pause menu) and
+// "ui/GameOverPanel" (the result screen and the new-record panel).
 //
 // Clocks. Numbers and cool-down sweeps follow the battle (they freeze with it). The pause menu, the
 // result screen, the "冷却中" notice and the 1.5 s level-up moment run on unscaled time, so they keep
@@ -216,8 +216,8 @@ private:
 // The whole HUD of one battle field: builds both layouts under its node and wires them to the panel.
 class BattleHud : public engine::Component {
 public:
-    static constexpr const char* kHudLayout = "ui/battle_hud";
-    static constexpr const char* kResultLayout = "ui/battle_result";
+    static constexpr const char* kHudLayout = "ui/BattleHud";
+    static constexpr const char* kResultLayout = "ui/GameOverPanel";
     static constexpr float kNumberRaise = 100.0f;
 
     BattleHud() = default;
