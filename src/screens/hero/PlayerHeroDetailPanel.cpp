@@ -363,6 +363,9 @@ void PlayerHeroDetailPanel::OnEnter(const engine::ScreenArgs& args) {
         return;
     }
     if (propDisplayInterface_ != nullptr && propDisplayInterface_->AnchoredPosition().x > 0) PropUsePanelLocate(true);
+    // Opened again over itself for another hero: nothing of the last hero's windows stays up.
+    CloseEquipmentWindows();
+    className.clear();
     RefreshPanel(playerHeroData);
 }
 
