@@ -359,6 +359,19 @@ void PlayerHeroDetailPanel::OnEnter(const engine::ScreenArgs& args) {
     const auto* heroArg = args.Get<std::shared_ptr<PlayerHeroData>>();
     if (heroArg != nullptr && *heroArg) playerHeroData = *heroArg;
     if (!playerHeroData) {
+        // Opened by name without a hero (--open): the first owned hero, else a preview of the first kind.
+        for (const auto& owned : PlayerDatas::playerHeroDataList) {
+            if (owned) {
+                playerHeroData = owned;
+                break;
+            }
+        }
+        for (const auto& [id, item] : GameDatas::gameItemDatas) {
+            if (playerHeroData) break;
+            if (item && item->itemType == enItemType::Hero) playerHeroData = std::make_shared<PlayerHeroData>(id, -2);
+        }
+    }
+    if (!playerHeroData) {
         Close();
         return;
     }
