@@ -83,6 +83,42 @@ void BM_OpenHeroList(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenHeroList)->Unit(benchmark::kMillisecond);
 
+// The same with the first picture of the list drawn (every card's texts laid out and rasterised).
+void BM_OpenHeroListAndDraw(benchmark::State& state) {
+    Scene& s = TheScene();
+    for (auto _ : state) {
+        s.Stack().Push(PlayerHeroPanel::kScreenName, engine::ScreenArgs(0));
+        s.app->Draw();
+        state.PauseTiming();
+        s.Stack().Pop();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_OpenHeroListAndDraw)->Unit(benchmark::kMillisecond);
+
+// A later frame of the open list (pictures and texts made already).
+void BM_DrawOpenHeroList(benchmark::State& state) {
+    Scene& s = TheScene();
+    s.Stack().Push(PlayerHeroPanel::kScreenName, engine::ScreenArgs(0));
+    s.app->Draw();
+    for (auto _ : state) s.app->Draw();
+    s.Stack().Pop();
+}
+BENCHMARK(BM_DrawOpenHeroList)->Unit(benchmark::kMillisecond);
+
+// The same frame with only the first ten cards (what fits on the screen) kept, for the share of the
+// cards outside the visible rows.
+void BM_DrawHeroListTenCards(benchmark::State& state) {
+    Scene& s = TheScene();
+    s.Stack().Push(PlayerHeroPanel::kScreenName, engine::ScreenArgs(0));
+    auto* list = s.Stack().Find<PlayerHeroPanel>();
+    for (std::size_t i = 11; i < list->Grid()->ChildCount(); ++i) list->Grid()->Child(i)->SetActive(false);
+    s.app->Draw();
+    for (auto _ : state) s.app->Draw();
+    s.Stack().Pop();
+}
+BENCHMARK(BM_DrawHeroListTenCards)->Unit(benchmark::kMillisecond);
+
 void BM_OpenHeroDetail(benchmark::State& state) {
     Scene& s = TheScene();
     auto hero = PlayerDatas::playerHeroDataList[25];  // 25 stars, five war-skills, six pieces
@@ -105,6 +141,7 @@ void BM_HoldToUseStep(benchmark::State& state) {
         state.PauseTiming();
         hero->set_heroLevel(50);
         hero->set_currentExp(0);
+        (*PlayerDatas::playerOrdinaryItemDatas.find(72))->set_itemCount(5000);
         state.ResumeTiming();
         // The press makes the first use at once (one use, its prompt and the refresh of the level part,
         // the attribute rows, the battle value and the window); the release ends the repetition.
@@ -114,6 +151,23 @@ void BM_HoldToUseStep(benchmark::State& state) {
     s.Stack().Pop();
 }
 BENCHMARK(BM_HoldToUseStep)->Unit(benchmark::kMicrosecond);
+
+// The rule alone (one potion, the save of the heroes and statistics committed to disk), to tell the
+// screen's share of a step from the rule's.
+void BM_UpgradeHeroLevelRuleOnly(benchmark::State& state) {
+    TheScene();
+    auto hero = PlayerDatas::playerHeroDataList[25];
+    auto potion = *PlayerDatas::playerOrdinaryItemDatas.find(72);
+    for (auto _ : state) {
+        state.PauseTiming();
+        hero->set_heroLevel(50);
+        hero->set_currentExp(0);
+        potion->set_itemCount(5000);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(GameCore::UpgradeHeroLevel(hero, potion));
+    }
+}
+BENCHMARK(BM_UpgradeHeroLevelRuleOnly)->Unit(benchmark::kMicrosecond);
 
 void BM_HeroRedDotFound(benchmark::State& state) {
     TheScene();

@@ -72,6 +72,21 @@ protected:
         }
         return times;
     }
+    // A second finger taps a node while the mouse stays down elsewhere.
+    void FingerTap(const std::string& path) {
+        const engine::Vec2 p = app->ScreenPointOf(*app->FindPath(path));
+        const engine::Vec2 screen = app->ScreenSize();
+        SDL_Event e{};
+        e.type = SDL_FINGERDOWN;
+        e.tfinger.fingerId = 3;
+        e.tfinger.x = p.x / screen.x;
+        e.tfinger.y = p.y / screen.y;
+        app->Input().Push(e);
+        app->RunFrame();
+        e.type = SDL_FINGERUP;
+        app->Input().Push(e);
+        app->RunFrame();
+    }
     int UsesDuring(int itemId, int frames) {
         const int before = Owned(itemId);
         app->RunFrames(frames);
@@ -168,6 +183,19 @@ TEST_F(HeroDetailTest, AHoldStopsWhenFocusChangesOrThePanelHidesEvenWithTheButto
         app->PointerUpScreen(UseButtonPoint());
         app->RunFrame();
     }
+}
+
+TEST_F(HeroDetailTest, AHoldStopsWhenAnotherFingerClosesTheWindow) {
+    auto hero = GiveHero(kHeroA, 1);
+    Give(kSmallPotion, 100);
+    OpenFromList(hero);
+    ASSERT_TRUE(Tap(kDetail + "Level/UpgradeButton"));
+    ASSERT_EQ(HoldAndRecord(kSmallPotion, 3, 120).size(), 3u);
+    FingerTap(kWindow + "TopPart/CloseButton");
+    EXPECT_FALSE(Detail()->PropWindowShown());
+    EXPECT_EQ(UsesDuring(kSmallPotion, 90), 0);  // the mouse is still down
+    app->PointerUpScreen(UseButtonPoint());
+    app->RunFrame();
 }
 
 TEST_F(HeroDetailTest, AHoldStopsWhenThePropRunsOutAndTheWindowStaysOpenAndEmpty) {

@@ -87,6 +87,21 @@ bool HasSomethingToImprove(const PlayerHeroData& hero) {
            !hero.IsChangeEquipment().empty();
 }
 
+void CullOutside(const engine::Node& viewport, engine::Node& content) {
+    const engine::Rect view = viewport.WorldRect();
+    for (const auto& child : content.Children()) {
+        if (!child->ActiveSelf()) continue;
+        child->SetAlpha(child->WorldRect().Overlaps(view) ? 1.0f : 0.0f);
+    }
+}
+
+engine::Routine CullEveryFrame(const engine::Node* viewport, engine::Node* content) {
+    for (;;) {
+        CullOutside(*viewport, *content);
+        co_await engine::NextFrame();
+    }
+}
+
 void ClearCells(engine::Node& node) {
     for (std::size_t i = node.ChildCount(); i-- > 0;) {
         engine::Node* child = node.Child(i);

@@ -8,6 +8,7 @@
 
 #include "data/Enums.h"
 #include "engine/Math.h"
+#include "engine/Routine.h"
 
 namespace engine {
 class AnimationView;
@@ -49,6 +50,12 @@ std::string HeroKindBattleValueText(const HeroData& hero);
 
 // A level, star or war-skill slot within reach, or a piece of equipment to put on or improve.
 bool HasSomethingToImprove(const PlayerHeroData& hero);
+
+// Cards of a long list that lie outside its visible rect are made see-through (alpha 0), which the
+// renderer skips with their subtree; the ones inside are shown. Layout is not touched.
+void CullOutside(const engine::Node& viewport, engine::Node& content);
+// The same every frame while the list's screen is shown (start it on the screen's node).
+engine::Routine CullEveryFrame(const engine::Node* viewport, engine::Node* content);
 
 // Destroys every child of `node` at once except the ones whose name starts with "Template".
 void ClearCells(engine::Node& node);

@@ -126,10 +126,12 @@ void PlayerHeroPanel::OnBind(engine::Binder& b) {
 
 void PlayerHeroPanel::OnEnter(const engine::ScreenArgs&) {
     if (scroll_ != nullptr) scroll_->ScrollToTop();
+    StartCulling();
     RefreshPanel(SortAllPlayerHeroDataByOneRule());
 }
 
 void PlayerHeroPanel::OnResume() {
+    StartCulling();
     // Back from the hero detail (or the gallery's preview): the heroes may have changed.
     if (watchingDetail_) {
         watchingDetail_ = false;
@@ -205,6 +207,7 @@ void PlayerHeroPanel::RefreshPanel(HeroList heros) {
         card->SetValhallaTemplePlayerHero(hero);
     }
     if (auto* layout = grid->GetComponent<engine::GridLayout>()) layout->Apply();
+    if (scroll_ != nullptr) herosc::CullOutside(scroll_->GetNode(), *grid);
 }
 
 void PlayerHeroPanel::ApplySort(SortRule rule, int shownKey, int shownState) {
@@ -250,4 +253,12 @@ void PlayerHeroPanel::OpenDetailFor(const std::shared_ptr<PlayerHeroData>& hero)
     if (Stack() == nullptr || !hero) return;
     watchingDetail_ = true;
     Stack()->Push(kDetailScreen, engine::ScreenArgs(0, hero));
+}
+
+void PlayerHeroPanel::StartCulling() {
+    // Only the rows on screen are drawn; a long list would otherwise draw every card each frame.
+    if (scroll_ != nullptr && grid != nullptr && GetNode().ActiveInHierarchy()) {
+        cull_.Stop();
+        cull_ = GetNode().StartRoutine(herosc::CullEveryFrame(&scroll_->GetNode(), grid));
+    }
 }

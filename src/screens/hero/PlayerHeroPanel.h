@@ -105,6 +105,8 @@ public:
 
 private:
     void ApplySort(SortRule rule, int shownKey, int shownState);
+    void StartCulling();
+    engine::RoutineHandle cull_;
 
     engine::Node* preValhallaTemplePlayerHeroGo = nullptr;
     engine::Node* grid = nullptr;

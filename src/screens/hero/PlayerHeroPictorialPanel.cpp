@@ -104,6 +104,7 @@ void PlayerHeroPictorialPanel::OnBind(engine::Binder& b) {
 
 void PlayerHeroPictorialPanel::OnEnter(const engine::ScreenArgs&) {
     if (scroll_ != nullptr) scroll_->ScrollToTop();
+    StartCulling();
     RefreshPanel(SortAllHeroDataByOneRule());
 }
 
@@ -160,6 +161,7 @@ void PlayerHeroPictorialPanel::RefreshPanel(HeroList heros) {
         card->SetPictorialPlayerHero(*hero);
     }
     if (auto* layout = grid->GetComponent<engine::GridLayout>()) layout->Apply();
+    if (scroll_ != nullptr) herosc::CullOutside(scroll_->GetNode(), *grid);
 }
 
 void PlayerHeroPictorialPanel::ApplySort(SortRule rule, int shownKey, int shownState) {
@@ -190,4 +192,12 @@ void PlayerHeroPictorialPanel::OnBackButtonClick() {
 
 void PlayerHeroPictorialPanel::OnPictorialButtonClick() {
     if (Stack() != nullptr) Stack()->Replace(kScreenName, engine::ScreenArgs(0));
+}
+
+void PlayerHeroPictorialPanel::StartCulling() {
+    // Only the rows on screen are drawn; a long list would otherwise draw every card each frame.
+    if (scroll_ != nullptr && grid != nullptr && GetNode().ActiveInHierarchy()) {
+        cull_.Stop();
+        cull_ = GetNode().StartRoutine(herosc::CullEveryFrame(&scroll_->GetNode(), grid));
+    }
 }

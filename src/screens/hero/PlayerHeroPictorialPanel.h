@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/Component.h"
+#include "engine/Routine.h"
 #include "engine/Screen.h"
 
 namespace engine {
@@ -80,10 +81,13 @@ public:
     const char* ScreenName() const override { return kScreenName; }
     void OnBind(engine::Binder& b) override;
     void OnEnter(const engine::ScreenArgs& args) override;
+    void OnResume() override { StartCulling(); }
     void OnExit() override;
 
 private:
     void ApplySort(SortRule rule, int shownKey, int shownState);
+    void StartCulling();
+    engine::RoutineHandle cull_;
 
     engine::Node* prePictorialPlayerHeroGo = nullptr;
     engine::Node* grid = nullptr;
