@@ -19,6 +19,7 @@
 #include "screens/hero/PlayerHeroDetailPanel.h"
 #include "screens/hero/PlayerHeroPanel.h"
 #include "screens/hero/PropUseRepeater.h"
+#include "shell/PreGameItem.h"
 
 namespace herotest {
 namespace {
@@ -420,6 +421,29 @@ TEST_F(HeroDetailTest, OpenedBeforeAnyHeroListItHidesTheNavigationAndGetsItBackO
     EXPECT_TRUE(Shown(kDetail + "HeroArea/LeftButton"));
     ASSERT_TRUE(Tap(kDetail + "HeroArea/LeftButton"));
     EXPECT_EQ(detail->Hero(), a);
+}
+
+TEST_F(HeroDetailTest, AHeroRewardCellPreviewsTheHeroWithoutNavigationBeforeAnyHeroList) {
+    auto owned = GiveHero(kHeroA);
+    // The hero detail has been seen once this run (it joins the game then), never the hero list.
+    OpenDirect(owned);
+    ASSERT_TRUE(Tap(kDetail + "TopBar/BackButton"));
+    app->RunFrame();
+    ASSERT_TRUE(static_cast<bool>(PreGameItem::openHeroPreview));
+    PreGameItem* cell = PreGameItem::Create(app->Root());
+    ASSERT_NE(cell, nullptr);
+    cell->SetDatas(kHeroB, 1);
+    cell->GetNode().SetAsLastSibling();
+    ASSERT_TRUE(app->Tap(cell->GetNode()));
+    app->RunFrame();
+    auto* detail = Detail();
+    ASSERT_NE(detail, nullptr);
+    ASSERT_TRUE(detail->IsShowing());
+    EXPECT_EQ(detail->Hero()->itemId, kHeroB);
+    EXPECT_EQ(detail->Hero()->bagPosnr, -2);
+    EXPECT_FALSE(Shown(kDetail + "HeroArea/LeftButton"));
+    EXPECT_FALSE(Shown(kDetail + "HeroArea/RightButton"));
+    EXPECT_FALSE(Shown(kDetail + "Level/UpgradeButton"));
 }
 
 TEST_F(HeroDetailTest, RefusalsShowTheirPromptsAndChangeNothing) {

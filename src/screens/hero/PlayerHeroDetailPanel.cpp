@@ -25,6 +25,7 @@
 
 FK_REGISTER_SCREEN(PlayerHeroDetailPanel)
 
+
 namespace {
 
 constexpr const char* kCellLayout = "ui/PlayerHeroDetailPanel#Cell";
@@ -341,13 +342,16 @@ void PlayerHeroDetailPanel::OnBind(engine::Binder& b) {
     singlePropTip = b.Get<engine::Image>(single + "PropTip");
 
     BindEquipment(b);
+    InstallHeroPreview();
 
     // The hold-to-use repetition never outlives a change of the application's focus.
     if (engine::App* app = engine::App::Current()) {
         focusApp_ = app;
         focusListener_ = app->Input().onApplicationFocus.AddListener([this](bool) { StopUseRepetition(); });
     }
-    // Reward cells preview a hero here.
+}
+
+void PlayerHeroDetailPanel::InstallHeroPreview() {
     PreGameItem::openHeroPreview = [](const std::shared_ptr<PlayerHeroData>& previewHero) {
         if (engine::ScreenStack* stack = engine::ScreenStack::Current()) {
             stack->Push(kScreenName, engine::ScreenArgs(0, previewHero));

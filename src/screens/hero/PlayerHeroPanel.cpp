@@ -14,6 +14,7 @@
 #include "player/PlayerDatas.h"
 #include "player/PlayerRecords.h"
 #include "screens/hero/HeroScreenCommon.h"
+#include "screens/hero/PlayerHeroDetailPanel.h"
 #include "shell/PanelAccess.h"
 
 FK_REGISTER_SCREEN(PlayerHeroPanel)
@@ -103,6 +104,7 @@ bool PlayerHeroPanel::ShowRedPointOnStartGamePanel() {
 }
 
 void PlayerHeroPanel::OnBind(engine::Binder& b) {
+    PlayerHeroDetailPanel::InstallHeroPreview();
     b.OnClick("TopBar/BackButton", [this] { OnBackButtonClick(); });
     b.OnClick("TopBar/ArrayingButton", [this] { OnArrayingButtonClick(); });
     b.OnClick("TopBar/PictorialButton", [this] { OnPictorialButtonClick(); });

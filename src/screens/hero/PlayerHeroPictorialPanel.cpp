@@ -14,6 +14,7 @@
 #include "player/PlayerDatas.h"
 #include "player/PlayerRecords.h"
 #include "screens/hero/HeroScreenCommon.h"
+#include "screens/hero/PlayerHeroDetailPanel.h"
 #include "screens/hero/PlayerHeroPanel.h"
 
 FK_REGISTER_SCREEN(PlayerHeroPictorialPanel)
@@ -80,6 +81,7 @@ int PlayerHeroPictorialPanel::GetHeroMaxBlood(const HeroData& hero) { return her
 int PlayerHeroPictorialPanel::GetHeroBattleValue(const HeroData& hero) { return herosc::HeroKindBattleValue(hero); }
 
 void PlayerHeroPictorialPanel::OnBind(engine::Binder& b) {
+    PlayerHeroDetailPanel::InstallHeroPreview();
     b.OnClick("TopBar/BackButton", [this] { OnBackButtonClick(); });
     b.OnClick("TopBar/PictorialButton", [this] { OnPictorialButtonClick(); });
     for (int key = 0; key < 3; ++key) {
