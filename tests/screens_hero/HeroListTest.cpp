@@ -94,7 +94,7 @@ TEST_F(HeroListTest, ACardShowsItsMarksAndATappedHeroLosesItsNewBadgeWhenTheList
     const std::string card = "PlayerHeroPanel/HeroList/Content/Card";
     EXPECT_TRUE(Shown(card + "/IsNew"));
     EXPECT_TRUE(Shown(card + "/RightUp"));
-    EXPECT_EQ(TextAt(card + "/Level"), "Lv.5");
+    EXPECT_EQ(TextAt(card + "/Level"), "5");
     EXPECT_EQ(TextAt(card + "/AttackValue"), std::to_string(hero->GetHeroBattleValue()));
     EXPECT_EQ(TextAt(card + "/Name"), GameDatas::FindItemData(kHeroA)->itemName);
 
@@ -141,7 +141,7 @@ TEST_F(HeroListTest, TheGalleryListsEveryHeroKindMarksTheOwnedOnesAndPreviewsATa
     for (const auto& child : gallery->Grid()->Children()) {
         auto* card = child->GetComponent<PrePictorialPlayerHero>();
         if (card == nullptr) continue;
-        EXPECT_EQ(card->preLevel->GetText(), "Lv.1");
+        EXPECT_EQ(card->preLevel->GetText(), "1");
         EXPECT_TRUE(card->preStars[0]->GetNode().ActiveSelf());
         EXPECT_FALSE(card->preStars[1]->GetNode().ActiveSelf());
         const bool mark = card->preRightUpText->GetNode().Parent()->ActiveSelf();

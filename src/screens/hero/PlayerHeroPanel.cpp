@@ -74,7 +74,7 @@ void PreValhallaTemplePlayerHero::SetValhallaTemplePlayerHero(std::shared_ptr<Pl
     preHeroName->SetText(data.itemName);
     preHeroName->color = herosc::QualityColor(data.itemQuality);
     preAttackValue->SetText(std::to_string(playerHeroData->GetHeroBattleValue()));
-    preLevel->SetText("Lv." + std::to_string(playerHeroData->heroLevel()));
+    preLevel->SetText(std::to_string(playerHeroData->heroLevel()));
     preRightUp->SetActive(playerHeroData->arrayingPositionId != -1);
     isNew->SetActive(playerHeroData->isNew);
     herosc::FillStars(preStars, playerHeroData->heroStar());

@@ -56,7 +56,7 @@ void PrePictorialPlayerHero::SetPictorialPlayerHero(const HeroData& hero) {
     preHeroName->SetText(hero.itemName);
     preHeroName->color = herosc::QualityColor(hero.itemQuality);
     PreAttackValue->SetText(herosc::HeroKindBattleValueText(hero));
-    preLevel->SetText("Lv.1");
+    preLevel->SetText("1");
     const bool owned = std::any_of(PlayerDatas::playerHeroDataList.begin(), PlayerDatas::playerHeroDataList.end(),
                                    [&](const auto& h) { return h && h->itemId == hero.itemId; });
     preRightUpText->GetNode().Parent()->SetActive(owned);
