@@ -196,10 +196,13 @@ TEST_F(HeroListTest, TheHubDotAppearsWithSomethingToImproveAndClearsWhenItIsDone
     // Using them in the detail clears both.
     ASSERT_TRUE(Tap("PlayerHeroPanel/HeroList/Content/Card"));
     app->RunFrame();
+    EXPECT_TRUE(Shown("PlayerHeroDetailPanel/StarLevel/RisingStarButton/Tip"));
+    EXPECT_FALSE(Shown("PlayerHeroDetailPanel/Level/UpgradeButton/Tip"));
     ASSERT_TRUE(Tap("PlayerHeroDetailPanel/StarLevel/RisingStarButton"));
     ASSERT_TRUE(app->HoldPath("PlayerHeroDetailPanel/PropUsePanel/PropDisplayInterface/PropArea/UseButton", 0.05f));
     EXPECT_EQ(hero->heroStar(), 1);
     EXPECT_FALSE(PlayerHeroPanel::ShowRedPointOnStartGamePanel());
+    EXPECT_FALSE(Shown("PlayerHeroDetailPanel/StarLevel/RisingStarButton/Tip"));
     ASSERT_TRUE(Tap("PlayerHeroDetailPanel/TopBar/BackButton"));
     app->RunFrame();
     EXPECT_FALSE(Shown("PlayerHeroPanel/HeroList/Content/Card/RedTip"));
