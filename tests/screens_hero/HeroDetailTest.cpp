@@ -315,6 +315,14 @@ TEST_F(HeroDetailTest, ANewWarSkillFillsTheEmptySlotAndAWashReplacesOnlyTheChose
     EXPECT_EQ(cell->pair.second, *hero->zhanJiList.find(1));
     EXPECT_EQ(cell->skillName->GetText(), GameDatas::skillDatas.find(*hero->zhanJiList.find(1))->skillName);
     EXPECT_TRUE(secondCell->Find("IsChoose")->ActiveSelf());
+
+    // War-skills have no locks: the skill seal stone (a LockingSkill prop) opens no window.
+    ASSERT_TRUE(Tap(kWindow + "TopPart/LeftCloseButton"));
+    Give(68, 5);
+    ASSERT_EQ(GameDatas::FindItemData(68)->itemType, enItemType::LockingSkill);
+    Detail()->RefreshPropUseInterface(enPropUseType::LockingSkill, {});
+    EXPECT_FALSE(Detail()->PropWindowShown());
+    EXPECT_TRUE(ListedProps().empty());
 }
 
 TEST_F(HeroDetailTest, SlotsShowOwnedEmptyAndLockedCellsWithTheStarThatOpensThem) {
