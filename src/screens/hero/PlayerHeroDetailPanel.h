@@ -1,0 +1,331 @@
+#pragma once
+// The hero detail: one hero's figure, name, quality, position, battle value, level with its experience
+// bar, stars, god-skill, five war-skill slots, seven attribute rows and six equipment slots. Level,
+// star, new war-skills and war-skill washing go through the prop-use window of this panel, which lists
+// the matching props, shows the cost of one use and uses the selected one by a single press or, for
+// level and star, repeatedly while its hold button is held (PropUseRepeater).
+//
+// Opened with ScreenArgs(back, std::shared_ptr<PlayerHeroData>); a hero with bagPosnr -2 is a preview
+// (shown without owning it: no level, star or wear buttons). Previous / next walk the hero list's
+// current order (PlayerHeroPanel::CurrentHeroList); before a hero list was built in this run both
+// navigation buttons stay hidden.
+//
+// Layout "ui/PlayerHeroDetailPanel" (paths in OnBind); cell templates under "Templates".
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "data/Enums.h"
+#include "engine/Component.h"
+#include "engine/Event.h"
+#include "engine/Math.h"
+#include "engine/Screen.h"
+#include "engine/Node.h"
+#include "screens/hero/HeroScreenCommon.h"
+#include "screens/hero/PropUseRepeater.h"
+
+namespace engine {
+class AnimationView;
+class App;
+class Image;
+class Node;
+class Text;
+struct PointerEvent;
+}  // namespace engine
+
+class PlayerHeroData;
+class PlayerItemData;
+class PlayerEquipmentData;
+class PlayerHeroDetailPanel;
+
+class PreHeroAttribute : public engine::Component {
+public:
+    engine::Image* attriImage = nullptr;
+    engine::Text* attriName = nullptr;
+    engine::Text* attriValue = nullptr;
+    bool Bind();
+    void Set(const std::string& icon, const std::string& name, const std::string& value);
+    const char* TypeName() const override { return "PreHeroAttribute"; }
+};
+
+class PreHeroDetailInnateSkill : public engine::Component {
+public:
+    engine::Image* skillImage = nullptr;
+    engine::Image* skillBgImage = nullptr;
+    engine::Text* skillName = nullptr;
+    engine::Text* skillDescription = nullptr;
+    engine::Text* skillTypeDesc = nullptr;
+    bool Bind();
+    void SetSkill(int skillId);
+    const char* TypeName() const override { return "PreHeroDetailInnateSkill"; }
+};
+
+class PreOwnedFightingSkill : public engine::Component {
+public:
+    std::shared_ptr<PlayerHeroData> playerHeroData;
+    engine::Image* skillBgImage = nullptr;
+    engine::Image* skillImage = nullptr;
+    engine::Text* skillName = nullptr;
+    engine::Text* skillDescription2 = nullptr;
+    engine::Text* skillDescription3 = nullptr;
+    std::pair<int, int> pair{-1, 0};  // (position, skill id)
+    engine::Node* isChoose = nullptr;
+    PlayerHeroDetailPanel* panel = nullptr;
+    bool Bind();
+    void SetSkill(std::shared_ptr<PlayerHeroData> hero, std::pair<int, int> positionAndSkill);
+    void OnResetButtonClick();
+    const char* TypeName() const override { return "PreOwnedFightingSkill"; }
+};
+
+class PreUnlockedFightingSkill : public engine::Component {
+public:
+    std::shared_ptr<PlayerHeroData> playerHeroData;
+    int usedPropId = 0;
+    engine::Node* adddHeroImageTip = nullptr;
+    PlayerHeroDetailPanel* panel = nullptr;
+    bool Bind();
+    void SetSlot(std::shared_ptr<PlayerHeroData> hero);
+    void OnAddButtonClick();
+    const char* TypeName() const override { return "PreUnlockedFightingSkill"; }
+};
+
+class PreLockedFightingSkill : public engine::Component {
+public:
+    std::shared_ptr<PlayerHeroData> playerHeroData;
+    engine::Node* riseStarButton = nullptr;
+    engine::Text* skillPosion = nullptr;
+    engine::Node* risingStarHeroImageTip = nullptr;
+    PlayerHeroDetailPanel* panel = nullptr;
+    bool Bind();
+    void SetSlot(std::shared_ptr<PlayerHeroData> hero, int slotIndex);
+    void OnRiseButtonClick();
+    const char* TypeName() const override { return "PreLockedFightingSkill"; }
+};
+
+class PrePropUseCell : public engine::Component {
+public:
+    int itemId = 0;
+    std::shared_ptr<PlayerHeroData> playerHeroData;
+    std::shared_ptr<PlayerEquipmentData> playerEquipmentData;
+    engine::Image* BgImage = nullptr;
+    engine::Image* itemImage = nullptr;
+    engine::Text* itemCount = nullptr;
+    engine::Text* itemName = nullptr;
+    engine::Node* isChoose = nullptr;
+    PlayerHeroDetailPanel* panel = nullptr;
+    bool pressable = true;
+    bool Bind();
+    void SetPropUseCell(int itemId, std::shared_ptr<PlayerHeroData> hero, std::shared_ptr<PlayerEquipmentData> piece);
+    void OnPropClick();
+    const char* TypeName() const override { return "PrePropUseCell"; }
+};
+
+class PlayerHeroDetailPanel : public engine::Screen {
+public:
+    static constexpr const char* kScreenName = "PlayerHeroDetailPanel";
+    static constexpr const char* kLayout = "ui/PlayerHeroDetailPanel";
+    static constexpr const char* kDungeonHubScreen = "GodDomainConqueredPanel";
+    static constexpr const char* kChooserCellClass = "PreStoreroomCellOfHeroDetail";
+    static constexpr const char* kWornCellClass = "PreWearedEquipmentCell";
+
+    ~PlayerHeroDetailPanel() override;
+
+    // Makes reward cells (PreGameItem) preview heroes in this screen. Every hero screen calls it when it
+    // is built; the game's start-up should call it too (before any hero screen exists).
+    static void InstallHeroPreview();
+
+    // ---- opening and refreshing ----
+    void ShowPanel(std::shared_ptr<PlayerHeroData> hero);
+    void RefreshPanel(const std::shared_ptr<PlayerHeroData>& hero);
+    void RefreshHeroLevelOfDetailPanel(const std::shared_ptr<PlayerHeroData>& hero);
+    void RefreshHeroStarLevelOfDetailPanel(const std::shared_ptr<PlayerHeroData>& hero);
+    void RefreshHeroFightingSkillsOfDetailPanel(const std::shared_ptr<PlayerHeroData>& hero);
+    void RefreshHeroFightingSkillsOfDetailPanelAfterResetting(const std::shared_ptr<PlayerHeroData>& hero);
+    void RefreshHeroAttibutesOfDetailPanel(const std::shared_ptr<PlayerHeroData>& hero);
+    void RefreshHeroEquipmentsOfDetailPanel(const std::shared_ptr<PlayerHeroData>& hero);
+    static engine::Color GetItemColor(int quality);
+
+    // ---- hero operations (called by the prop-use window) ----
+    void UpgradingHeroLevel();
+    void UpgradingHeroStarLevel();
+    void OnSingleUseButton();
+
+    // ---- buttons ----
+    void OnBackButtonClick();
+    void OnUpgradeButtonClick();
+    void OnRisingStarButtonClick();
+    void OnLeftButtonClick();
+    void OnRightButtonClick();
+    void OnSlideDown(const engine::PointerEvent& e);
+    void OnSlideUp(const engine::PointerEvent& e);
+    void OnAddGoldClick();
+    // Slot cells call these.
+    void OpenAddSkill();
+    void OpenWashSkill(PreOwnedFightingSkill& cell);
+    void OpenStarFromLockedSlot();
+
+    // ---- prop-use window ----
+    void RefreshPropUseInterface(enPropUseType type, const std::string& className);
+    void GeneratePropCellsOfPropUseInterface(enItemType type);
+    void PropUsePanelLocate(bool left);
+    void OnUseButtonDown();
+    void OnUseButtonUp();
+    void OnPropDisplayInterfaceCloseButtonClick();
+    void AddInterfaceCloseButtonClick();
+    void UnlockInterfaceCloseButtonClick();
+    void SelectPropCell(PrePropUseCell& cell);
+    // Stops the hold-to-use repetition (released, hidden, prop used up, focus changed).
+    void StopUseRepetition();
+
+    // ---- the hero's equipment ----
+    void SynchronousRefreshStoreroomPanel();
+    void SynchronousRefreshEquipDetail();
+    void OnEquipUnloadPanelCloseButtonClick();
+    void OnStoreroomBackButtonClick();
+    // Opens the worn-item window with a worn piece's detail / the chooser for a position.
+    void ShowWornItem(const std::shared_ptr<PlayerEquipmentData>& piece);
+    void OpenChooser(int equipmentPosition);
+    void ShowChooserDetail(const std::shared_ptr<PlayerEquipmentData>& piece);
+    // After a piece was put on or taken off through a detail view.
+    void OnEquipmentChanged();
+    engine::Node* StoreroomPanelNode() const { return storeroomPanel; }
+    engine::Node* StoreroomGridNode() const { return storeroomGrid; }
+    engine::Node* EquipUnloadPanelNode() const { return equipUnloadPanel; }
+    engine::Node* EquipSlot(int position) const { return equipImages[static_cast<std::size_t>(position)]; }
+
+    // ---- what is shown (for the hero list, tests and benchmarks) ----
+    const std::shared_ptr<PlayerHeroData>& Hero() const { return playerHeroData; }
+    bool PropWindowShown() const;
+    bool UseRepetitionRunning() const { return repeater_.Running(); }
+    engine::Node* PropListNode() const { return propUserPanelGrid; }
+    engine::Node* SkillGridNode() const { return grid; }
+    engine::Node* AttributeGridNode() const { return attriGrid; }
+    engine::Node* LeftButtonNode() const { return leftButton; }
+    engine::Node* RightButtonNode() const { return rightButton; }
+    int UsedPropId() const { return usedPropId; }
+    enPropUseType PropUseType() const { return propUseType; }
+
+    const char* ScreenName() const override { return kScreenName; }
+    void OnBind(engine::Binder& b) override;
+    void OnEnter(const engine::ScreenArgs& args) override;
+    void OnResume() override;
+    void OnCover() override;
+    void OnExit() override;
+
+    // Fields the equipment cells and the storeroom use.
+    std::shared_ptr<PlayerEquipmentData> playerEquipmentData;
+    std::vector<int> lockEntryPositionList;
+    std::shared_ptr<PlayerItemData> lockPlayerItemData;
+    std::string className;
+
+private:
+    std::shared_ptr<PlayerItemData> SelectedProp() const;
+    void HideSelection();
+    void ShowNavigation();
+    void ShowHeroAt(int index);
+    void RefreshBattleValue();
+    bool UseRound();
+    void ShowCost(engine::Text* gold, int goldCount, engine::Text* count, engine::Image* icon, int itemId, int itemCount,
+                  engine::Text* secondCount, engine::Image* secondIcon, int secondId, int secondNeed);
+    template <typename T>
+    T* MakeCell(engine::Node* tmpl, engine::Node* parent);
+    void BindEquipment(engine::Binder& b);
+    void CloseEquipmentWindows();
+    void ReleaseEquipDetailButtons();
+    bool UseEquipmentRound();
+
+    engine::Node* detailInterface = nullptr;
+    engine::Node* storeroomPanel = nullptr;
+    engine::Node* storeroomGrid = nullptr;
+    engine::Node* equipUnloadPanel = nullptr;
+    engine::Node* equipLowerPart_ = nullptr;
+    engine::Node* preStoreRoomItemGo_ = nullptr;
+    engine::Node* preEquipDetailGo_ = nullptr;
+
+    std::shared_ptr<PlayerHeroData> playerHeroData;
+    engine::AnimationView* hero = nullptr;
+    engine::Text* heroStar = nullptr;
+    std::array<engine::Image*, 5> starImage{};
+    engine::Text* heroName = nullptr;
+    engine::Image* attackImage = nullptr;
+    engine::Image* heroQuality = nullptr;
+    engine::Image* peHeroLocation = nullptr;
+    engine::Text* heroLevel = nullptr;
+    engine::Image* expImage = nullptr;
+    engine::Text* expValue = nullptr;
+    engine::Text* attackValue = nullptr;
+    engine::Node* innateSkillGb = nullptr;
+    engine::Node* preHeroDetailInnateSkillGo = nullptr;
+    engine::Node* preOwnedFightingSkillGo = nullptr;
+    engine::Node* preUnlockedFightingSkillGo = nullptr;
+    engine::Node* preLockedFightingSkillGo = nullptr;
+    engine::Node* preHeroAttributeGo = nullptr;
+    engine::Node* grid = nullptr;
+    engine::Node* attriGrid = nullptr;
+    std::array<engine::Node*, 6> equipImages{};
+    engine::Node* preWearButtonGo = nullptr;
+    engine::Node* preWearedEquipmentCellGo = nullptr;
+    engine::Node* levelUpgradeButton_ = nullptr;
+    engine::Node* risingStarButton_ = nullptr;
+    engine::Text* topGoldValue_ = nullptr;
+
+    // The prop-use window.
+    engine::Node* propUsePanel = nullptr;
+    engine::Node* propDisplayInterface_ = nullptr;
+    engine::Node* closeButton_ = nullptr;
+    engine::Node* leftCloseButton_ = nullptr;
+    engine::Node* closeImage_ = nullptr;
+    engine::Node* propUserPanelGrid = nullptr;
+    engine::Node* prePropUseCellGo = nullptr;
+    engine::Node* propNameAndImage = nullptr;
+    engine::Text* goldValue = nullptr;
+    engine::Image* propBgImage = nullptr;
+    engine::Image* propImage = nullptr;
+    engine::Text* propName = nullptr;
+    engine::Text* propQuantity = nullptr;
+    engine::Text* propDescription_ = nullptr;
+    engine::Node* useButton_ = nullptr;
+    engine::Node* singleUseButton_ = nullptr;
+    engine::Node* holdCost_ = nullptr;
+    engine::Node* singleCost_ = nullptr;
+    engine::Text* needGold = nullptr;
+    engine::Image* goldTip = nullptr;
+    engine::Text* midNeedProp = nullptr;
+    engine::Image* midPropTip = nullptr;
+    engine::Text* needProp = nullptr;
+    engine::Image* propTip = nullptr;
+    engine::Text* singleNeedGold = nullptr;
+    engine::Image* singleGoldTip = nullptr;
+    engine::Text* singleNeedProp = nullptr;
+    engine::Image* singlePropTip = nullptr;
+    engine::Node* risingStarHeroImageTip = nullptr;
+    engine::Node* upgradeHeroImageTip = nullptr;
+    engine::Node* leftButton = nullptr;
+    engine::Node* rightButton = nullptr;
+
+    enPropUseType propUseType = enPropUseType::ExpPotion;
+    int usedPropId = 0;
+    int zhanJiPositionId = 0;
+    PropUseRepeater repeater_;
+    engine::Vec2 downPosition{};
+    engine::App* focusApp_ = nullptr;
+    engine::Event<bool>::ListenerId focusListener_ = 0;
+
+    friend class PreWearButton;
+    friend class PreWearedEquipmentCell;
+    friend class PreStoreroomCellOfHeroDetail;
+};
+
+template <typename T>
+inline T* PlayerHeroDetailPanel::MakeCell(engine::Node* tmpl, engine::Node* parent) {
+    if (tmpl == nullptr || parent == nullptr) return nullptr;
+    engine::Node* node = herosc::MakeCell(*tmpl, *parent);
+    if (node == nullptr) return nullptr;
+    auto* cell = node->AddComponent<T>();
+    if (!cell->Bind()) {
+        node->DestroyImmediate();
+        return nullptr;
+    }
+    return cell;
+}
