@@ -102,9 +102,18 @@ void PreGameItem::OnItemButtonClick() {
     }
     const ItemData* item = GameDatas::FindItemData(playerItemData->itemId);
     if (item == nullptr) return;
-    if (item->itemType == enItemType::Hero && openHeroPreview) {
-        openHeroPreview(std::make_shared<PlayerHeroData>(item->itemId, -2));
-        return;
+    if (item->itemType == enItemType::Hero) {
+        auto preview = std::make_shared<PlayerHeroData>(item->itemId, -2);
+        if (openHeroPreview) {
+            openHeroPreview(preview);
+            return;
+        }
+        // The hero detail shows a preview hero (bag number -2) when this build has it.
+        engine::ScreenStack* stack = engine::ScreenStack::Current();
+        if (stack != nullptr && engine::ScreenRegistry::Find(kHeroDetailScreen) != nullptr) {
+            stack->Push(kHeroDetailScreen, engine::ScreenArgs(0, preview));
+            return;
+        }
     }
     if (SelectPanel* select = FindPanel<SelectPanel>()) {
         select->ShowPanel(item->itemDescription, kConfirmButton, nullptr, true);

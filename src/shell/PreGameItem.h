@@ -31,8 +31,9 @@ public:
     static constexpr const char* kItemImagePrefix = "ItemImages/";
     static constexpr const char* kConfirmButton = "确  定";
 
-    // Opens the hero detail for a preview hero (bagPosnr -2). The hero detail screen sets this when it
-    // joins the game; until then a hero shows its description like any other item.
+    // The screen a hero's cell opens with a preview hero (bag number -2) as its payload.
+    static constexpr const char* kHeroDetailScreen = "PlayerHeroDetailPanel";
+    // When set, a hero's cell calls this instead of opening the hero detail (tests and tools).
     static std::function<void(const std::shared_ptr<PlayerHeroData>& previewHero)> openHeroPreview;
 
     // A new cell from the layout under `parent` (last child), or null when the layout is missing.

@@ -432,12 +432,9 @@ TEST_F(HeroDetailTest, OpenedBeforeAnyHeroListItHidesTheNavigationAndGetsItBackO
 }
 
 TEST_F(HeroDetailTest, AHeroRewardCellPreviewsTheHeroWithoutNavigationBeforeAnyHeroList) {
-    auto owned = GiveHero(kHeroA);
-    // The hero detail has been seen once this run (it joins the game then), never the hero list.
-    OpenDirect(owned);
-    ASSERT_TRUE(Tap(kDetail + "TopBar/BackButton"));
-    app->RunFrame();
-    ASSERT_TRUE(static_cast<bool>(PreGameItem::openHeroPreview));
+    GiveHero(kHeroA);
+    // The hero list has never been built in this run; the cell opens the detail by its name.
+    ASSERT_FALSE(static_cast<bool>(PreGameItem::openHeroPreview));
     PreGameItem* cell = PreGameItem::Create(app->Root());
     ASSERT_NE(cell, nullptr);
     cell->SetDatas(kHeroB, 1);

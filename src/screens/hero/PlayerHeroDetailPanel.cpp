@@ -342,21 +342,12 @@ void PlayerHeroDetailPanel::OnBind(engine::Binder& b) {
     singlePropTip = b.Get<engine::Image>(single + "PropTip");
 
     BindEquipment(b);
-    InstallHeroPreview();
 
     // The hold-to-use repetition never outlives a change of the application's focus.
     if (engine::App* app = engine::App::Current()) {
         focusApp_ = app;
         focusListener_ = app->Input().onApplicationFocus.AddListener([this](bool) { StopUseRepetition(); });
     }
-}
-
-void PlayerHeroDetailPanel::InstallHeroPreview() {
-    PreGameItem::openHeroPreview = [](const std::shared_ptr<PlayerHeroData>& previewHero) {
-        if (engine::ScreenStack* stack = engine::ScreenStack::Current()) {
-            stack->Push(kScreenName, engine::ScreenArgs(0, previewHero));
-        }
-    };
 }
 
 void PlayerHeroDetailPanel::OnEnter(const engine::ScreenArgs& args) {

@@ -131,10 +131,6 @@ public:
 
     ~PlayerHeroDetailPanel() override;
 
-    // Makes reward cells (PreGameItem) preview heroes in this screen. Every hero screen calls it when it
-    // is built; the game's start-up should call it too (before any hero screen exists).
-    static void InstallHeroPreview();
-
     // ---- opening and refreshing ----
     void ShowPanel(std::shared_ptr<PlayerHeroData> hero);
     void RefreshPanel(const std::shared_ptr<PlayerHeroData>& hero);

@@ -104,7 +104,6 @@ bool PlayerHeroPanel::ShowRedPointOnStartGamePanel() {
 }
 
 void PlayerHeroPanel::OnBind(engine::Binder& b) {
-    PlayerHeroDetailPanel::InstallHeroPreview();
     b.OnClick("TopBar/BackButton", [this] { OnBackButtonClick(); });
     b.OnClick("TopBar/ArrayingButton", [this] { OnArrayingButtonClick(); });
     b.OnClick("TopBar/PictorialButton", [this] { OnPictorialButtonClick(); });

@@ -81,7 +81,6 @@ int PlayerHeroPictorialPanel::GetHeroMaxBlood(const HeroData& hero) { return her
 int PlayerHeroPictorialPanel::GetHeroBattleValue(const HeroData& hero) { return herosc::HeroKindBattleValue(hero); }
 
 void PlayerHeroPictorialPanel::OnBind(engine::Binder& b) {
-    PlayerHeroDetailPanel::InstallHeroPreview();
     b.OnClick("TopBar/BackButton", [this] { OnBackButtonClick(); });
     b.OnClick("TopBar/PictorialButton", [this] { OnPictorialButtonClick(); });
     for (int key = 0; key < 3; ++key) {

@@ -5,6 +5,8 @@
 #include "data/GameDatas.h"
 #include "player/PlayerDatas.h"
 #include "rules/GameCore.h"
+#include "screens/hero/HeroScreenCommon.h"
+#include "screens/hero/PlayerHeroPanel.h"
 #include "shell/InterfaceManager.h"
 
 namespace hub {
@@ -22,19 +24,10 @@ bool IsAnyTaskReached() {
     return false;
 }
 
-bool HeroRedDotScan::HasSomethingToDo(const PlayerHeroData& hero) {
-    return hero.IsUpgradeHeroLevel() || hero.IsUpgradeHeroStart() || hero.IsAddNewHeroZhanJi() ||
-           !hero.IsEquipEquipment().empty() || !hero.IsUpgradeEquipmentLevel().empty() ||
-           !hero.IsUpgradeEquipmentStar().empty() || !hero.IsUnlockEquipmentEntryPosition().empty() ||
-           !hero.IsChangeEquipment().empty();
-}
+// The hero list owns the rule of its red dot; the hub asks it.
+bool HeroRedDotScan::HasSomethingToDo(const PlayerHeroData& hero) { return herosc::HasSomethingToImprove(hero); }
 
-bool ShowRedPointOnStartGamePanel() {
-    for (const auto& hero : PlayerDatas::playerHeroDataList) {
-        if (hero && HeroRedDotScan::HasSomethingToDo(*hero)) return true;
-    }
-    return false;
-}
+bool ShowRedPointOnStartGamePanel() { return PlayerHeroPanel::ShowRedPointOnStartGamePanel(); }
 
 bool HeroRedDotScan::Full() {
     witness_.reset();
