@@ -207,7 +207,13 @@ void StorePanel::ReFreshPanel() {
         cell->SetStoreItemData(good);
     }
     auto* layout = grid->GetComponent<engine::GridLayout>();
-    const int columns = layout != nullptr ? std::max(1, layout->columns) : 4;
+    int columns = 4;
+    if (layout != nullptr) {
+        // As many columns as the area is wide enough for.
+        const float usable = grid->Size().x - layout->paddingLeft - layout->paddingRight + layout->spacing.x;
+        columns = std::max(1, static_cast<int>(usable / (layout->cellSize.x + layout->spacing.x)));
+        layout->columns = columns;
+    }
     const float height = CommonFunctions::SetGridHeight(static_cast<int>(goods.size()), columns, kCellHeight, kCellSpacing);
     grid->SetSize({grid->Size().x, height + kGridPadding});
     if (layout != nullptr) layout->Apply();

@@ -407,9 +407,17 @@ void StoreroomPanel::Fill(Tab tab) {
         std::sort(stacks.begin(), stacks.end(), [](const auto& a, const auto& b) { return a->itemId < b->itemId; });
         for (const auto& stack : stacks) add(stack, "Prop" + std::to_string(stack->itemId));
     }
-    const float height = CommonFunctions::SetGridHeight(count, kColumns, kCellHeight, kCellSpacing);
+    // As many columns as the list is wide enough for (a wide screen shows more per row).
+    auto* layout = grid->GetComponent<engine::GridLayout>();
+    int columns = kColumns;
+    if (layout != nullptr) {
+        const float usable = grid->Size().x - layout->paddingLeft - layout->paddingRight + layout->spacing.x;
+        columns = std::max(1, static_cast<int>(usable / (layout->cellSize.x + layout->spacing.x)));
+        layout->columns = columns;
+    }
+    const float height = CommonFunctions::SetGridHeight(count, columns, kCellHeight, kCellSpacing);
     grid->SetSize({grid->Size().x, height + kExtraHeight});
-    if (auto* layout = grid->GetComponent<engine::GridLayout>()) layout->Apply();
+    if (layout != nullptr) layout->Apply();
 }
 
 std::vector<PreStoreroomCell*> StoreroomPanel::Cells() const {
