@@ -15,6 +15,7 @@
 #include "player/PlayerRecords.h"
 #include "rules/GameCore.h"
 #include "screens/inventory/InventoryShared.h"
+#include "screens/inventory/PreEquipDetail.h"
 #include "shell/PanelAccess.h"
 #include "shell/PromptPanel.h"
 #include "shell/SelectPanel.h"
@@ -303,6 +304,12 @@ void StoreroomPanel::OnBind(engine::Binder& b) {
         if (cell == nullptr) cell = preStoreRoomItemGo->AddComponent<PreStoreroomCell>();
         if (!cell->Bind()) b.Report("the cell template \"Templates/PreStoreroomCell\" is incomplete");
     }
+    preEquipDetailGo = b.Child("Templates/PreEquipDetail");
+    if (preEquipDetailGo != nullptr) {
+        auto* view = preEquipDetailGo->GetComponent<PreEquipDetail>();
+        if (view == nullptr) view = preEquipDetailGo->AddComponent<PreEquipDetail>();
+        if (!view->Bind()) b.Report("the detail template \"Templates/PreEquipDetail\" is incomplete");
+    }
     if (prePropDetailGo != nullptr) {
         auto* detail = prePropDetailGo->GetComponent<PrePropDetail>();
         if (detail == nullptr) detail = prePropDetailGo->AddComponent<PrePropDetail>();
@@ -445,10 +452,9 @@ void StoreroomPanel::ShowDetailOf(PreStoreroomCell& cell) {
     for (PreStoreroomCell* c : Cells()) c->isChoose->SetActive(false);
     cell.isChoose->SetActive(true);
     detailInterface->DestroyAllChildren(true);
-    if (dynamic_cast<const PlayerEquipmentData*>(cell.pid.get()) != nullptr) {
-        // The equipment detail is not part of this build yet: the area stays empty.
-        detailInterface->SetActive(false);
-        PromptPanel::Show("即将开放", false);
+    if (auto piece = std::dynamic_pointer_cast<PlayerEquipmentData>(cell.pid)) {
+        lockEntryPositionList.clear();
+        ShowEquipDetail(piece);
         return;
     }
     SynchronousRefreshPropDetail(cell.pid);

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "data/Enums.h"
 #include "engine/Component.h"
 #include "engine/Event.h"
 #include "engine/Routine.h"
@@ -29,6 +30,8 @@ class Text;
 
 class PlayerItemData;
 class PlayerHeroData;
+class PlayerEquipmentData;
+class PreEquipDetail;
 class StoreroomPanel;
 
 // One cell of the list: a piece of equipment or a prop stack.
@@ -142,6 +145,36 @@ public:
     // Opens the prop-use window listing every hero for the scroll (the window lives with the hero
     // screens, which set this when they join the game); until then the scroll's button says so.
     static std::function<void(StoreroomPanel&)> openSpecifyHeroWindow;
+
+    // ---- equipment (the storeroom's equipment detail) ----
+    std::shared_ptr<PlayerEquipmentData> playerEquipmentData;  // the piece the operations act on
+    engine::Node* preEquipDetailGo = nullptr;
+    std::vector<int> lockEntryPositionList;              // positions locked for the next wash
+    std::shared_ptr<PlayerItemData> lockPlayerItemData;  // the stable ore paying for the locks
+
+    // Opens the prop-use window for one kind of prop (level, star, entry-position, washing or lock
+    // stones; the window lives with the hero screens, which set this when they join the game). The
+    // window selects a prop into usedPropId and calls the operation below once per use.
+    static std::function<void(StoreroomPanel&, enItemType useType)> openPropUseWindow;
+    // The window closed: the view's upgrade and star buttons can be pressed again.
+    void OnPropUseWindowClosed();
+
+    // One use each with the prop selected in the window (usedPropId); false when the prop is no longer
+    // owned (the window then stops its hold-to-use repetition).
+    bool UpgradingEquipLevel();
+    bool UpgradingEquipStarLevel();
+    bool PunchingEquip();
+    bool EntryRefinement();
+    bool judgeStableStoneBeforeLocking(int entryPosition);
+    bool judgeStableStoneBeforeUnlocking(int entryPosition);
+    bool judgeStableStoneBeforeResetingEquipmentEntry();
+    // Re-creates the view for playerEquipmentData / refreshes the shown view in place (after a wash).
+    void SynchronousRefreshEquipDetail();
+    void SynchronousRefreshEquipDetailForEquipmentRefinement();
+    void ShowEquipDetail(const std::shared_ptr<PlayerEquipmentData>& piece);
+    PreEquipDetail* EquipDetail() const;
+    // Opens the window for `type` when it is there (else says it is coming), as the view's buttons do.
+    bool OpenPropUseWindow(enItemType type);
 
     void ShowPanel();
     void OnBoldAllButtonClick() { SelectTab(Tab::All, true); }
