@@ -161,7 +161,8 @@ void PreEquipEntry::OnLockingButtonClick() {
     panel->playerEquipmentData = ped;
     panel->lockEntryPositionList.push_back(position);
     if (!panel->judgeStableStoneBeforeLocking(position)) return;
-    if (panel->OpenPropUseWindow(enItemType::LockEquipmentEntry)) {
+    // Without the window the lock stays with the ore the check chose.
+    if (panel->OpenPropUseWindow(enItemType::LockEquipmentEntry, false)) {
         if (PreEquipDetail* view = panel->EquipDetail()) view->SetUpgradeButtonsPressable(false);
     }
     RedrawLock();
@@ -177,7 +178,7 @@ void PreEquipEntry::OnUnlockingButtonClick() {
     list = distinct;
     panel->playerEquipmentData = ped;
     if (!panel->judgeStableStoneBeforeUnlocking(position)) return;
-    const bool opened = panel->OpenPropUseWindow(enItemType::LockEquipmentEntry);
+    const bool opened = panel->OpenPropUseWindow(enItemType::LockEquipmentEntry, false);
     panel->SynchronousRefreshEquipDetailForEquipmentRefinement();
     if (opened) {
         if (PreEquipDetail* view = panel->EquipDetail()) view->SetUpgradeButtonsPressable(false);

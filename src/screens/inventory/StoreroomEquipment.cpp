@@ -61,9 +61,9 @@ std::vector<int> Distinct(const std::vector<int>& list) {
 
 }  // namespace
 
-bool StoreroomPanel::OpenPropUseWindow(enItemType type) {
+bool StoreroomPanel::OpenPropUseWindow(enItemType type, bool sayComingSoon) {
     if (!openPropUseWindow) {
-        PromptPanel::Show("即将开放", false);
+        if (sayComingSoon) PromptPanel::Show("即将开放", false);
         return false;
     }
     openPropUseWindow(*this, type);

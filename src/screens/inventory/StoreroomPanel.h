@@ -174,7 +174,7 @@ public:
     void ShowEquipDetail(const std::shared_ptr<PlayerEquipmentData>& piece);
     PreEquipDetail* EquipDetail() const;
     // Opens the window for `type` when it is there (else says it is coming), as the view's buttons do.
-    bool OpenPropUseWindow(enItemType type);
+    bool OpenPropUseWindow(enItemType type, bool sayComingSoon = true);
 
     void ShowPanel();
     void OnBoldAllButtonClick() { SelectTab(Tab::All, true); }
