@@ -72,6 +72,27 @@ void BM_StoreroomComposeOnce(benchmark::State& state) {
 }
 BENCHMARK(BM_StoreroomComposeOnce)->Unit(benchmark::kMillisecond);
 
+// One equipment level-up from the storeroom's view (a stone of chance 1): the rule with its durable save
+// and the battle-value task check, and the view re-created.
+void BM_StoreroomEquipmentLevelUp(benchmark::State& state) {
+    Scene s;
+    GameCore::AddPlayerItem(GameDatas::goldItemId, 1000000000);
+    const int stone = 92;  // 完美强化石
+    GameCore::AddPlayerItem(stone, 1000000);
+    s.scene.Stack().Push("StoreroomPanel");
+    auto* room = s.scene.Stack().Find<StoreroomPanel>();
+    room->OnEquipButtonClick();
+    auto piece = PlayerDatas::playerEquipmentDataList.front();
+    room->ShowEquipDetail(piece);
+    room->playerEquipmentData = piece;
+    room->usedPropId = stone;
+    for (auto _ : state) {
+        if (piece->equipmentLevel() >= 99) piece->set_equipmentLevel(1);
+        room->UpgradingEquipLevel();
+    }
+}
+BENCHMARK(BM_StoreroomEquipmentLevelUp)->Unit(benchmark::kMillisecond);
+
 // One frame of the open shop: its end-of-frame countdown and red dots, the update and the draw.
 void BM_ShopFrame(benchmark::State& state) {
     Scene s;

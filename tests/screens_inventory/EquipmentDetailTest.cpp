@@ -80,7 +80,7 @@ protected:
         const char* dir = std::getenv("FK_SHOTS_DIR");
         if (dir == nullptr) return;
         std::filesystem::create_directories(dir);
-        scene->Frames(1);
+        scene->Frames(120);  // the last prompt has floated away
         scene->App().SaveScreenshot(std::string(dir) + "/" + name);
     }
     std::unique_ptr<fktest::ScreenScene> scene;

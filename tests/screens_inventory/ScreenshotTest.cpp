@@ -45,6 +45,11 @@ TEST_P(InventoryShots, StoreroomTabsAndAPropDetail) {
     Shot("storeroom-all");
     ASSERT_TRUE(scene->App().TapPath("StoreroomPanel/Tabs/EquipButton"));
     Shot("storeroom-equipment");
+    // A worn piece's detail beside the list.
+    ASSERT_TRUE(scene->App().TapPath("StoreroomPanel/List/Content/Equip0"));
+    EXPECT_TRUE(scene->Shown("StoreroomPanel/DetailInterface/PreEquipDetail/TakeoffButton"));
+    scene->Frames(120);
+    Shot("storeroom-equipment-detail");
     ASSERT_TRUE(scene->App().TapPath("StoreroomPanel/Tabs/PropButton"));
     ASSERT_FALSE(room->Cells().empty());
     int prop = 0;
