@@ -144,6 +144,11 @@ TEST_F(HubTest, HubButtonsPlayTheirSoundsAndTheSoundSwitchIsHeardOnlyWhenOn) {
     const int nav = plays(enSoundType::Cj017);
     ASSERT_TRUE(game->Tap("StartGamePanel/Nav/StoreButton"));
     EXPECT_EQ(plays(enSoundType::Cj017), nav + 1);
+    if (game->Top() != "StartGamePanel") {
+        // The shop opened over the hub: back to it for the corner button.
+        game->Screens().BackTo("StartGamePanel");
+        game->Frames(1);
+    }
     const int click = plays(enSoundType::Cj001);
     ASSERT_TRUE(game->Tap("StartGamePanel/TopBar/Buttons/SettingsButton"));
     EXPECT_EQ(plays(enSoundType::Cj001), click + 1);

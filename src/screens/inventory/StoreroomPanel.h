@@ -1,0 +1,227 @@
+#pragma once
+// The storeroom: everything the player holds besides the heroes. Three tabs list all, only the equipment
+// (worn pieces marked) or only the prop stacks, each part by ascending item id; a tapped cell shows its
+// detail beside the list. A prop's detail composes two props into one of the next grade (held down, it
+// repeats), composes a hero from its fragments, or uses a hero-dungeon scroll. The storeroom also owns a
+// small confirmation dialog with a picture (the scroll's), and a red mark on the all and prop tabs (and
+// on the hub's storeroom button) when some fragments can be composed into a hero.
+//
+// Layouts "ui/StoreroomPanel" ("TopBar/BackButton", the tab pairs "Tabs/<All|Equip|Prop>Button" and
+// "Tabs/Bold<All|Equip|Prop>Button", the list "List/Content", the detail area "DetailInterface", the
+// templates "Templates/PreStoreroomCell" and "Templates/PrePropDetail", the dialog "SelectPanel" with
+// "Bk", "Window/PromptText", "Window/BgImage" (+ "/ItemImage") and "Window/Buttons/Button<0|1>" (+ "/Text")),
+// "ui/PreStoreroomCell" and "ui/PrePropDetail".
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "data/Enums.h"
+#include "engine/Component.h"
+#include "engine/Event.h"
+#include "engine/Routine.h"
+#include "engine/Screen.h"
+
+namespace engine {
+class Image;
+class Node;
+class Text;
+}  // namespace engine
+
+class PlayerItemData;
+class PlayerHeroData;
+class PlayerEquipmentData;
+class PreEquipDetail;
+class StoreroomPanel;
+
+// One cell of the list: a piece of equipment or a prop stack.
+class PreStoreroomCell : public engine::Component {
+public:
+    std::shared_ptr<PlayerHeroData> playerHeroData;  // always null in the storeroom
+    int itemId = 0;
+    std::shared_ptr<PlayerItemData> pid;  // for equipment the PlayerEquipmentData
+    engine::Image* BgImage = nullptr;
+    engine::Image* itemImage = nullptr;
+    engine::Node* IsWeared = nullptr;
+    engine::Text* itemValue = nullptr;
+    engine::Text* itemName = nullptr;
+    engine::Node* detailInterface = nullptr;
+    engine::Node* isChoose = nullptr;
+    engine::Node* promptFlgGo = nullptr;
+    StoreroomPanel* panel = nullptr;
+
+    bool Bind();
+    void SetStoreroomCell(std::shared_ptr<PlayerItemData> item, engine::Node* detail, std::shared_ptr<PlayerHeroData> hero);
+    void OnDetailButtonClick();
+    bool IsFragments() const { return isFragments_; }
+
+    std::unique_ptr<engine::Component> Clone() const override { return std::make_unique<PreStoreroomCell>(); }
+    const char* TypeName() const override { return "PreStoreroomCell"; }
+
+private:
+    bool bound_ = false;
+    bool isFragments_ = false;
+};
+
+// The detail of a prop stack.
+class PrePropDetail : public engine::Component {
+public:
+    // The first wait between two rounds of the hold-to-compose repetition, and how much shorter each
+    // following wait is (at least one frame).
+    static constexpr float kFirstWait = 0.25f;
+    static constexpr float kWaitStep = 0.01f;
+
+    std::shared_ptr<PlayerHeroData> playerHeroData;
+    engine::Image* propImageBg = nullptr;
+    engine::Image* propImage = nullptr;
+    engine::Text* propName = nullptr;
+    engine::Text* propQuantity = nullptr;
+    engine::Text* propDescription = nullptr;
+    engine::Node* useButton = nullptr;  // the hold-to-compose area (the compose button itself)
+    engine::Node* singleUseButton = nullptr;
+    engine::Node* synthesizeButton = nullptr;
+    engine::Node* composeHeroButtonGo = nullptr;
+    engine::RoutineHandle useButtonRoutine;
+    engine::Node* propNameAndImage = nullptr;
+    int usedPropId = 0;
+    std::shared_ptr<PlayerItemData> pid;
+    StoreroomPanel* panel = nullptr;
+
+    bool Bind();
+    void SetPrePropDetail(std::shared_ptr<PlayerItemData> stack, std::shared_ptr<PlayerHeroData> hero);
+    void OnUseButtonDown();
+    void OnUseButtonUp();
+    // One compose; false when the repetition has to end (nothing left to compose).
+    bool UpgradingProp(int propId);
+    void OnSingleUseButton();
+    void OnComposeHeroButtonClick();
+    bool IsRepeating() const { return useButtonRoutine.IsRunning(); }
+
+    std::unique_ptr<engine::Component> Clone() const override { return std::make_unique<PrePropDetail>(); }
+    const char* TypeName() const override { return "PrePropDetail"; }
+    void OnDetach() override;
+
+private:
+    engine::Routine ComposeRepeatedly();
+    void StopRepetition();
+    bool bound_ = false;
+    engine::Event<bool>::ListenerId focusListener_ = 0;
+};
+
+class StoreroomPanel : public engine::Screen {
+public:
+    static constexpr const char* kScreenName = "StoreroomPanel";
+    static constexpr const char* kLayout = "ui/StoreroomPanel";
+    static constexpr int kColumns = 6;
+    static constexpr float kCellHeight = 222.0f;
+    static constexpr float kCellSpacing = 16.0f;
+    static constexpr float kExtraHeight = 60.0f;
+    enum class Tab { All, Equipment, Props };
+
+    engine::Node* boldAllButton = nullptr;
+    engine::Node* equipButton = nullptr;
+    engine::Node* propButton = nullptr;
+    engine::Node* allButton = nullptr;
+    engine::Node* boldEquipButton = nullptr;
+    engine::Node* boldPropButton = nullptr;
+    engine::Node* detailInterface = nullptr;
+    engine::Node* preStoreRoomItemGo = nullptr;
+    engine::Node* grid = nullptr;
+    engine::Node* prePropDetailGo = nullptr;
+    std::vector<engine::Node*> propPromptFlgList;
+    std::shared_ptr<PlayerItemData> usedPropPID;  // the hero-dungeon scroll being used
+    int usedPropId = 0;                           // the hero chosen for the scroll
+
+    // The confirmation dialog.
+    engine::Text* promptText = nullptr;
+    engine::Image* selectPanelBgImage = nullptr;
+    engine::Image* selectPanelitemImage = nullptr;
+    std::vector<engine::Text*> buttonTextList;
+    std::vector<engine::Node*> buttonList;
+    std::function<void(int)> doClick;
+    bool isClickBkClose = false;
+    engine::Node* selectPanel = nullptr;
+
+    // Opens the prop-use window listing every hero for the scroll (the window lives with the hero
+    // screens, which set this when they join the game); until then the scroll's button says so.
+    static std::function<void(StoreroomPanel&)> openSpecifyHeroWindow;
+
+    // ---- equipment (the storeroom's equipment detail) ----
+    std::shared_ptr<PlayerEquipmentData> playerEquipmentData;  // the piece the operations act on
+    engine::Node* preEquipDetailGo = nullptr;
+    std::vector<int> lockEntryPositionList;              // positions locked for the next wash
+    std::shared_ptr<PlayerItemData> lockPlayerItemData;  // the stable ore paying for the locks
+
+    // Opens the prop-use window for one kind of prop (level, star, entry-position, washing or lock
+    // stones; the window lives with the hero screens, which set this when they join the game). The
+    // window selects a prop into usedPropId and calls the operation below once per use.
+    static std::function<void(StoreroomPanel&, enItemType useType)> openPropUseWindow;
+    // The window closed: the view's upgrade and star buttons can be pressed again.
+    void OnPropUseWindowClosed();
+
+    // One use each with the prop selected in the window (usedPropId); false when the prop is no longer
+    // owned (the window then stops its hold-to-use repetition).
+    bool UpgradingEquipLevel();
+    bool UpgradingEquipStarLevel();
+    bool PunchingEquip();
+    bool EntryRefinement();
+    bool judgeStableStoneBeforeLocking(int entryPosition);
+    bool judgeStableStoneBeforeUnlocking(int entryPosition);
+    bool judgeStableStoneBeforeResetingEquipmentEntry();
+    // Re-creates the view for playerEquipmentData / refreshes the shown view in place (after a wash).
+    void SynchronousRefreshEquipDetail();
+    void SynchronousRefreshEquipDetailForEquipmentRefinement();
+    void ShowEquipDetail(const std::shared_ptr<PlayerEquipmentData>& piece);
+    PreEquipDetail* EquipDetail() const;
+    // Opens the window for `type` when it is there (else says it is coming), as the view's buttons do.
+    bool OpenPropUseWindow(enItemType type, bool sayComingSoon = true);
+
+    void ShowPanel();
+    void OnBoldAllButtonClick() { SelectTab(Tab::All, true); }
+    void OnAllButtonClick() { SelectTab(Tab::All, true); }
+    void OnEquipButtonClick() { SelectTab(Tab::Equipment, true); }
+    void OnBoldEquipButtonClick() { SelectTab(Tab::Equipment, true); }
+    void OnPropButtonClick() { SelectTab(Tab::Props, true); }
+    void OnBoldPropButtonClick() { SelectTab(Tab::Props, true); }
+    void SynchronousRefreshStoreroomPanel();
+    void SynchronousRefreshPropDetail(const std::shared_ptr<PlayerItemData>& stack);
+    void OnBackButtonClick();
+
+    void ShowSelectPanel(const std::string& prompt, const std::string& bgSprite, const std::string& itemSprite,
+                         const std::string& left, const std::string& right, std::function<void(int)> click,
+                         bool bkClose);
+    void ShowSelectPanel(const std::string& prompt, const std::string& left, const std::string& right,
+                         std::function<void(int)> click, bool bkClose);
+    void ShowSelectPanel(const std::string& prompt, const std::string& button, std::function<void(int)> click,
+                         bool bkClose);
+    void OnSelectButtonClick(int index);
+    void OnBkButtonClick();
+    // The scroll's confirmation for the hero chosen in the window (usedPropId).
+    void SecondConfirmation();
+
+    // Shows a cell's detail in the detail area (what a tap on the cell does after its sound).
+    void ShowDetailOf(PreStoreroomCell& cell);
+    // The compose-mark watch, one pass.
+    void RefreshPromptFlags();
+
+    Tab SelectedTab() const;
+    std::vector<PreStoreroomCell*> Cells() const;
+    PrePropDetail* PropDetail() const;
+
+    const char* ScreenName() const override { return kScreenName; }
+    void OnBind(engine::Binder& binder) override;
+    void OnEnter(const engine::ScreenArgs& args) override;
+    void OnResume() override { StartWatch(); }
+    bool OnBack() override {
+        OnBackButtonClick();
+        return true;
+    }
+
+private:
+    void SelectTab(Tab tab, bool withSound);
+    void Fill(Tab tab);
+    void ClearDetail();
+    void StartWatch();
+    engine::Routine Watch();
+    engine::RoutineHandle watch_;
+};
