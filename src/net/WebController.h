@@ -38,11 +38,11 @@ struct WebControllerHooks {
     std::function<void(std::function<void()>)> runAtEndOfFrame;
     // Engine time in seconds since launch. Empty: the native monotonic clock.
     std::function<double()> engineTime;
-    // SelectPanel.ShowPanel in its one-button form.
+    // SelectPanel::ShowPanel in its one-button form.
     std::function<void(const std::string& text, const std::string& button, std::function<void()> onClick,
                        bool isClickBkClose)>
         showOneButtonSelect;
-    // RankingPanel.RefreshPanel.
+    // RankingPanel::RefreshPanel.
     std::function<void(const RankingDataResponse&)> refreshRankingPanel;
     // The player summary to upload; nothing while the player state is not read.
     std::function<std::optional<UploadPlayerDataRequest>()> makeUploadRequest;

@@ -66,33 +66,33 @@ const char* StartUpStageName(StartUpStage stage);
 // What the start-up sequence calls into the rest of the game. Later parts fill these when they
 // join; every hook is optional.
 struct StartUpHooks {
-  // Creation: GameCore.ReadPlayerSetData (music, sounds, privacy consent).
+  // Creation: GameCore::ReadPlayerSetData (music, sounds, privacy consent).
   std::function<void()> readPlayerSetData;
-  // First frame: GameDatas.LoadGameDatas. Returns false (after logging) when the tables are
+  // First frame: GameDatas::LoadGameDatas. Returns false (after logging) when the tables are
   // damaged; start-up stops there.
   std::function<bool()> loadGameDatas;
-  // First frame: PrivacyPolicyPanel.ShowPanel(continuation). Runs the continuation at once when
+  // First frame: PrivacyPolicyPanel::ShowPanel(continuation). Runs the continuation at once when
   // consent was given before or the build is international.
   std::function<void(std::function<void()> continuation)> showPrivacyPolicy;
-  // InitNetWork: WebController.WaitNetworkEnab(handler); the handler gets 0, 1 or 2.
+  // InitNetWork: WebController::WaitNetworkEnab(handler); the handler gets 0, 1 or 2.
   std::function<void(std::function<void(int code)> handler)> waitNetworkEnable;
-  // Retry after result 2: WebController.StartGetServerTime (reports to the same handler).
+  // Retry after result 2: WebController::StartGetServerTime (reports to the same handler).
   std::function<void()> startGetServerTime;
   // The wait panel (WaitPanel) shown or hidden.
   std::function<void(bool show)> showWaitPanel;
-  // SelectPanel.ShowPanel in its one-button form, background tap not closing it.
+  // SelectPanel::ShowPanel in its one-button form, background tap not closing it.
   std::function<void(const std::string& text, const std::string& button, std::function<void()> onButton)>
       showOneButtonQuestion;
-  // serverConfigData.IsAntiAddiction(channelId): true when the check must run.
+  // serverConfigData::IsAntiAddiction(channelId): true when the check must run.
   std::function<bool()> isAntiAddiction;
-  // InterfaceManager.DoAntiAddiction(success, skip).
+  // InterfaceManager::DoAntiAddiction(success, skip).
   std::function<void(std::function<void()> success, bool skip)> doAntiAddiction;
-  // DoGameStart: PlayerDatas.ReadPlayerDatas(slot). Returns false (after logging) when the saved
+  // DoGameStart: PlayerDatas::ReadPlayerDatas(slot). Returns false (after logging) when the saved
   // state cannot be read; start-up stops there and nothing is written over it.
   std::function<bool(int saveSlot)> readPlayerDatas;
-  // StartGamePanel.ShowPanle.
+  // StartGamePanel::ShowPanle.
   std::function<void()> showMainHub;
-  // GuidePanel.StartGuide (a routine hosted here).
+  // GuidePanel::StartGuide (a routine hosted here).
   std::function<void()> startGuide;
 };
 
