@@ -83,7 +83,7 @@ struct StartUpHooks {
   // SelectPanel::ShowPanel in its one-button form, background tap not closing it.
   std::function<void(const std::string& text, const std::string& button, std::function<void()> onButton)>
       showOneButtonQuestion;
-  // serverConfigData::IsAntiAddiction(channelId): true when the check must run.
+  // GameDatas::serverConfigData.IsAntiAddiction(channelId): true when the check must run.
   std::function<bool()> isAntiAddiction;
   // InterfaceManager::DoAntiAddiction(success, skip).
   std::function<void(std::function<void()> success, bool skip)> doAntiAddiction;
