@@ -310,9 +310,10 @@ void PropUseWindow::GeneratePropCellsOfPropUseInterface(enItemType t) {
         if (!GetNode().ActiveSelf() && text != nullptr) PromptPanel::Show(text, true);
         if (!GetNode().ActiveSelf() && !owner_->PropUseOpensEmpty()) return;
     }
+    // A fresh opening closes on a tap beside the body; an owner may take that away while it stays open.
+    if (!GetNode().ActiveSelf()) closeImage_->SetActive(true);
     GetNode().SetActive(true);
     GetNode().SetAsLastSibling();
-    closeImage_->SetActive(true);
 
     std::vector<PropUseCellBase*> cells;
     for (int id : candidates) {
