@@ -49,7 +49,7 @@ public:  // the stop cases below drive the scene through the fixture
     }
     void Give(int itemId, int count) { GameCore::AddPlayerItem(itemId, count); }
     // Opens the storeroom on the equipment tab, shows the piece and taps its level button.
-    void OpenLevelWindowFor(const std::shared_ptr<PlayerEquipmentData>& piece) {
+    void OpenLevelWindowFor(const std::shared_ptr<PlayerEquipmentData>& piece, int selected = kLevelStone) {
         if (!scene->Stack().IsOpen(StoreroomPanel::kScreenName)) {
             scene->Stack().Push(StoreroomPanel::kScreenName, engine::ScreenArgs(0));
             scene->Frames(1);
@@ -67,7 +67,7 @@ public:  // the stop cases below drive the scene through the fixture
         ASSERT_NE(room->EquipDetail(), nullptr);
         ASSERT_TRUE(app->TapPath("StoreroomPanel/DetailInterface/PreEquipDetail/EquipQualityAndLevel/UpgradeButton"));
         ASSERT_TRUE(room->Window()->Shown());
-        ASSERT_EQ(room->usedPropId, kLevelStone);
+        ASSERT_EQ(room->usedPropId, selected);
     }
     engine::Vec2 UseButtonPoint() { return app->ScreenPointOf(*app->FindPath(std::string(kWindow) + "PropArea/UseButton")); }
     // Holds the use button with the mouse and records the game time of every use until `uses` were
@@ -228,11 +228,21 @@ TEST_F(StoreroomPropUseTest, ScreenshotOfTheWindowOpen) {
     auto piece = NewPiece();
     ASSERT_TRUE(piece);
     Give(kLevelStone, 40);
-    Give(91, 7);
-    OpenLevelWindowFor(piece);
+    Give(91, 7);  // listed first, so selected first
+    OpenLevelWindowFor(piece, 91);
     std::filesystem::create_directories(dir);
     scene->Frames(120);
     EXPECT_TRUE(app->SaveScreenshot(std::string(dir) + "/storeroom-propuse-level.png"));
+
+    // The hero-dungeon scroll's hero choice.
+    Give(110, 1);
+    ASSERT_TRUE(app->TapPath(std::string(kWindow) + "TopPart/CloseButton"));
+    ASSERT_TRUE(app->TapPath("StoreroomPanel/Tabs/PropButton"));
+    ASSERT_TRUE(app->TapPath("StoreroomPanel/List/Content/Prop110"));
+    ASSERT_TRUE(app->TapPath("StoreroomPanel/DetailInterface/PrePropDetail/SingleUseButton"));
+    ASSERT_TRUE(room->Window()->Shown());
+    scene->Frames(120);
+    EXPECT_TRUE(app->SaveScreenshot(std::string(dir) + "/storeroom-propuse-scroll.png"));
 }
 
 }  // namespace
