@@ -93,6 +93,29 @@ void BM_StoreroomEquipmentLevelUp(benchmark::State& state) {
 }
 BENCHMARK(BM_StoreroomEquipmentLevelUp)->Unit(benchmark::kMillisecond);
 
+// One hold-to-use step of the storeroom's prop-use window on a level stone: the press makes one use
+// (the rule with its durable save), rebuilds the storeroom's list and the view and refreshes the
+// window; the release ends the repetition.
+void BM_StoreroomHoldToUseStep(benchmark::State& state) {
+    Scene s;
+    GameCore::AddPlayerItem(GameDatas::goldItemId, 1000000000);
+    const int stone = 92;  // 完美强化石
+    GameCore::AddPlayerItem(stone, 1000000);
+    s.scene.Stack().Push("StoreroomPanel");
+    auto* room = s.scene.Stack().Find<StoreroomPanel>();
+    room->OnEquipButtonClick();
+    auto piece = PlayerDatas::playerEquipmentDataList.front();
+    room->ShowEquipDetail(piece);
+    room->playerEquipmentData = piece;
+    room->OpenPropUseWindow(enItemType::UpgradeEquipmentLevel);
+    for (auto _ : state) {
+        if (piece->equipmentLevel() >= 99) piece->set_equipmentLevel(1);
+        room->Window()->OnUseButtonDown();
+        room->Window()->OnUseButtonUp();
+    }
+}
+BENCHMARK(BM_StoreroomHoldToUseStep)->Unit(benchmark::kMillisecond);
+
 // One frame of the open shop: its end-of-frame countdown and red dots, the update and the draw.
 void BM_ShopFrame(benchmark::State& state) {
     Scene s;

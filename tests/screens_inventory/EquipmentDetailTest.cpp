@@ -1,6 +1,6 @@
 // The storeroom's equipment detail as a player uses it: the view with its entries, locks and unopened
-// positions; locking for a wash with and without stable ore; one use of each operation as the prop-use
-// window makes it; taking a piece off and dismantling one.
+// positions; locking for a wash with and without stable ore; one use of each operation through the
+// storeroom's prop-use window (its buttons tapped); taking a piece off and dismantling one.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -40,13 +40,37 @@ protected:
         }
         return nullptr;
     }
-    void TearDown() override { StoreroomPanel::openPropUseWindow = nullptr; }
-    // The view's button opens the prop-use window (a stand-in here), which selects `propId`.
-    void ChooseIn(const std::string& button, int propId) {
-        StoreroomPanel::openPropUseWindow = [](StoreroomPanel&, enItemType) {};
-        ASSERT_TRUE(TapView(button));
-        room->usedPropId = propId;
+    static constexpr const char* kWindow = "StoreroomPanel/PropUsePanel/PropDisplayInterface/";
+    bool WindowShown() { return room->Window()->Shown(); }
+    void CloseWindow() { ASSERT_TRUE(scene->App().TapPath(std::string(kWindow) + "TopPart/CloseButton")); }
+    // The item ids the window lists, in order.
+    std::vector<int> Listed() {
+        std::vector<int> ids;
+        for (const auto& child : room->Window()->ListNode()->Children()) {
+            if (child->IsDestroyed()) continue;
+            if (auto* cell = child->GetComponent<PrePropUseCellOfStoreroom>()) ids.push_back(cell->itemId);
+        }
+        return ids;
     }
+    engine::Node* ListedCell(int id) {
+        for (const auto& child : room->Window()->ListNode()->Children()) {
+            auto* cell = child->IsDestroyed() ? nullptr : child->GetComponent<PrePropUseCellOfStoreroom>();
+            if (cell != nullptr && cell->itemId == id) return &*child;
+        }
+        return nullptr;
+    }
+    // The view's button opens the prop-use window; the player picks `propId` in its list.
+    void ChooseIn(const std::string& button, int propId) {
+        if (WindowShown()) CloseWindow();
+        ASSERT_TRUE(TapView(button));
+        ASSERT_TRUE(WindowShown());
+        engine::Node* cell = ListedCell(propId);
+        ASSERT_NE(cell, nullptr) << propId;
+        ASSERT_TRUE(scene->App().Tap(*cell));
+        ASSERT_EQ(room->usedPropId, propId);
+    }
+    // One press of the window's hold-to-use button, released long before a second use.
+    void UseOnce() { ASSERT_TRUE(scene->App().TapPath(std::string(kWindow) + "PropArea/UseButton")); }
     void Give(int itemId, int count) { GameCore::AddPlayerItem(itemId, count); }
     int Owned(int itemId) {
         auto* s = PlayerDatas::playerOrdinaryItemDatas.find(itemId);
@@ -183,8 +207,12 @@ TEST_F(EquipmentDetailTest, AWashKeepsTheLockedEntriesAndPaysWithTheLockOre) {
     ASSERT_TRUE(TapView("Grid/Entry3/UnlockGo"));
     Shot("equipment-level100-five-entries-two-locks.png");
     const auto before = piece->entryDatas;
+    // Locking opened the window on the stable ores covering the locks, without its background close.
+    ASSERT_TRUE(WindowShown());
+    EXPECT_FALSE(scene->Shown("StoreroomPanel/PropUsePanel/CloseImage"));
+    EXPECT_EQ(Listed(), std::vector<int>{kTwoLockOre});
     ChooseIn("EquipQualityAndLevel/RefinementButton", washStone);
-    ASSERT_TRUE(room->EntryRefinement());
+    UseOnce();
     EXPECT_EQ(Prompt(), "装备词条重置成功！");
     EXPECT_EQ(Owned(washStone), 2);
     EXPECT_EQ(Owned(kTwoLockOre), 1);
@@ -198,7 +226,7 @@ TEST_F(EquipmentDetailTest, AWashKeepsTheLockedEntriesAndPaysWithTheLockOre) {
     }
     // The locks stay for the next wash; without any ore left it is refused and costs nothing.
     Drop(kTwoLockOre);
-    ASSERT_TRUE(room->EntryRefinement());
+    UseOnce();
     EXPECT_EQ(Prompt(), "锁定词条需要消耗稳定矿石，请获取稳定矿石！");
     EXPECT_EQ(Owned(washStone), 2);
 }
@@ -214,48 +242,80 @@ TEST_F(EquipmentDetailTest, OneUseOfLevelStarAndPunchAsTheWindowMakesIt) {
     OpenOn(piece);
 
     ChooseIn("EquipQualityAndLevel/UpgradeButton", kLevelStone100);
-    ASSERT_TRUE(room->UpgradingEquipLevel());
+    UseOnce();
     EXPECT_EQ(Prompt(), "装备强化成功!");
     EXPECT_EQ(piece->equipmentLevel(), 2);
     EXPECT_NE(ViewText("NameAndLevel").find("<b>+2</b>"), std::string::npos);
+    EXPECT_EQ(scene->App().FindPath(std::string(kWindow) + "PropNameAndImage/PropImage/BgImage/PropQuantity")
+                  ->GetComponent<engine::Text>()
+                  ->GetText(),
+              "x1");
     piece->set_equipmentLevel(100);
-    ASSERT_TRUE(room->UpgradingEquipLevel());
+    UseOnce();
     EXPECT_EQ(Prompt(), "已达到最高级！");
     EXPECT_EQ(Owned(kLevelStone100), 1);
 
     ChooseIn("EquipQualityAndLevel/RisingStarButton", starStone);
     const int star = piece->equipmentStar();
-    ASSERT_TRUE(room->UpgradingEquipStarLevel());
+    UseOnce();
     EXPECT_EQ(Prompt(), "装备升星成功!");
     EXPECT_EQ(piece->equipmentStar(), star + 1);
 
     ChooseIn("Grid/Unopened1/PunchButton", kPunchStone100);
     const auto entries = piece->entryDatas.size();
-    ASSERT_TRUE(room->PunchingEquip());
+    UseOnce();
     EXPECT_EQ(Prompt(), "装备打孔成功！");
     EXPECT_EQ(piece->entryDatas.size(), entries + 1);
     EXPECT_TRUE(ViewShown("Grid/Entry" + std::to_string(entries)));
-    // The stone is used up: the next use answers false (the window stops its repetition).
+    // The stone is used up: the window stays open, empty and without use buttons; a use answers false.
+    EXPECT_TRUE(WindowShown());
+    EXPECT_TRUE(Listed().empty());
+    EXPECT_FALSE(scene->Shown(std::string(kWindow) + "PropArea/UseButton"));
     EXPECT_FALSE(room->PunchingEquip());
 }
 
-TEST_F(EquipmentDetailTest, TheOperationButtonsWaitForThePropUseWindow) {
+TEST_F(EquipmentDetailTest, EachOperationButtonOpensTheWindowOnItsOwnStones) {
     auto piece = Piece(2, 1);
+    ASSERT_TRUE(piece);
     OpenOn(piece);
-    std::vector<enItemType> opened;
-    StoreroomPanel::openPropUseWindow = [&](StoreroomPanel& p, enItemType t) {
-        EXPECT_EQ(p.playerEquipmentData, piece);
-        opened.push_back(t);
+    // Nothing to list: the missing stone is named, and the storeroom's window opens empty without use buttons.
+    ASSERT_TRUE(TapView("EquipQualityAndLevel/UpgradeButton"));
+    EXPECT_EQ(Prompt(), "无装备强化石,装备无法升级！");
+    EXPECT_TRUE(WindowShown());
+    EXPECT_TRUE(Listed().empty());
+    EXPECT_FALSE(scene->Shown(std::string(kWindow) + "PropArea/UseButton"));
+    EXPECT_FALSE(scene->Shown(std::string(kWindow) + "PropArea/SingleUseButton"));
+    CloseWindow();
+    EXPECT_FALSE(WindowShown());
+
+    const int starStone = 83 + piece->Quality();
+    const int washStone = 93 + piece->Quality();
+    const int otherWashStone = 93 + (piece->Quality() == 0 ? 1 : 0);  // another quality: never listed
+    for (int id : {kLevelStone100, starStone, washStone, otherWashStone, kPunchStone100}) Give(id, 1);
+    struct Case {
+        const char* button;
+        enPropUseType type;
+        int listed;
     };
-    ASSERT_TRUE(TapView("EquipQualityAndLevel/UpgradeButton"));
-    ASSERT_TRUE(TapView("EquipQualityAndLevel/RisingStarButton"));
-    ASSERT_TRUE(TapView("EquipQualityAndLevel/RefinementButton"));
-    ASSERT_TRUE(TapView("Grid/Unopened1/PunchButton"));
-    StoreroomPanel::openPropUseWindow = nullptr;
-    EXPECT_EQ(opened, (std::vector<enItemType>{enItemType::UpgradeEquipmentLevel, enItemType::UpgradeEquipmentStar,
-                                               enItemType::EquipmentWashing, enItemType::NewEquipmentEntryPosition}));
-    ASSERT_TRUE(TapView("EquipQualityAndLevel/UpgradeButton"));
-    EXPECT_EQ(Prompt(), "即将开放");
+    const Case cases[] = {
+        {"EquipQualityAndLevel/UpgradeButton", enPropUseType::UpgradeEquipmentLevel, kLevelStone100},
+        {"EquipQualityAndLevel/RisingStarButton", enPropUseType::UpgradeEquipmentStar, starStone},
+        {"EquipQualityAndLevel/RefinementButton", enPropUseType::EquipmentWashing, washStone},
+        {"Grid/Unopened1/PunchButton", enPropUseType::NewEquipmentEntry, kPunchStone100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        ASSERT_TRUE(TapView(c.button));
+        ASSERT_TRUE(WindowShown());
+        EXPECT_EQ(room->Window()->PropUseType(), c.type);
+        EXPECT_EQ(room->playerEquipmentData, piece);
+        EXPECT_EQ(Listed(), std::vector<int>{c.listed});
+        EXPECT_EQ(room->usedPropId, c.listed);
+        EXPECT_TRUE(scene->Shown(std::string(kWindow) + "PropArea/UseButton"));
+        EXPECT_FALSE(scene->Shown(std::string(kWindow) + "PropArea/SingleUseButton"));
+        CloseWindow();
+        EXPECT_FALSE(WindowShown());
+    }
 }
 
 TEST_F(EquipmentDetailTest, AWornPieceIsTakenOffThenDismantledAfterTheConfirmation) {

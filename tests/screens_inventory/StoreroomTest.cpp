@@ -1,5 +1,6 @@
 // The storeroom and the prop detail as a player uses them: the three tabs, composing props once and
-// held down, composing a hero from fragments, and the hero-dungeon scroll's confirmation.
+// held down, composing a hero from fragments, and the hero-dungeon scroll: its hero chosen in the
+// storeroom's prop-use window, then its confirmation.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -258,9 +259,34 @@ TEST_F(StoreroomTest, TheScrollConfirmationAssignsOnceAndRefusesWhileOneIsPendin
     ASSERT_TRUE(scene->App().TapPath(std::string(kDetail) + "SingleUseButton"));
     ASSERT_EQ(room->usedPropPID, *PlayerDatas::playerOrdinaryItemDatas.find(scroll));
 
-    // The hero chosen in the window; its confirmation closes on a tap beside it.
-    room->usedPropId = heroId;
-    room->SecondConfirmation();
+    // The window lists every hero of the game, each as "x1", the first selected, with the single-use button.
+    const std::string window = "StoreroomPanel/PropUsePanel/PropDisplayInterface/";
+    ASSERT_TRUE(room->Window()->Shown());
+    EXPECT_EQ(room->Window()->PropUseType(), enPropUseType::SpecifyHeroInstance);
+    std::vector<int> heroes;
+    for (const auto& [id, item] : GameDatas::gameItemDatas) {
+        if (item->itemType == enItemType::Hero) heroes.push_back(id);
+    }
+    std::vector<int> listed;
+    engine::Node* heroCell = nullptr;
+    for (const auto& child : room->Window()->ListNode()->Children()) {
+        auto* cell = child->IsDestroyed() ? nullptr : child->GetComponent<PrePropUseCellOfStoreroom>();
+        if (cell == nullptr) continue;
+        listed.push_back(cell->itemId);
+        EXPECT_EQ(cell->itemCount->GetText(), "x1");
+        if (cell->itemId == heroId) heroCell = &*child;
+    }
+    EXPECT_EQ(listed, heroes);
+    EXPECT_EQ(room->usedPropId, heroes.front());
+    EXPECT_EQ(Text("PropUsePanel/PropDisplayInterface/PropNameAndImage/PropImage/BgImage/PropQuantity"), "x1");
+    EXPECT_TRUE(scene->Shown(window + "PropArea/SingleUseButton"));
+    EXPECT_FALSE(scene->Shown(window + "PropArea/UseButton"));
+    ASSERT_NE(heroCell, nullptr);
+    ASSERT_TRUE(scene->App().Tap(*heroCell));
+    EXPECT_EQ(room->usedPropId, heroId);
+
+    // Its single use asks for the confirmation, which closes on a tap beside it.
+    ASSERT_TRUE(scene->App().TapPath(window + "PropArea/SingleUseButton"));
     scene->Frames(1);
     ASSERT_TRUE(Shown("SelectPanel"));
     EXPECT_EQ(Text("SelectPanel/Window/PromptText"), "请确认，是否指定下次战神副本为以下战神的副本？");
@@ -272,15 +298,18 @@ TEST_F(StoreroomTest, TheScrollConfirmationAssignsOnceAndRefusesWhileOneIsPendin
     EXPECT_FALSE(Shown("SelectPanel"));
     EXPECT_EQ(Owned(scroll), 2);
 
-    room->SecondConfirmation();
+    ASSERT_TRUE(scene->App().TapPath(window + "PropArea/SingleUseButton"));
     scene->Frames(1);
     ASSERT_TRUE(scene->App().TapPath("StoreroomPanel/SelectPanel/Window/Buttons/Button1"));
     EXPECT_EQ(Prompt(), "战神副本卷轴使用成功！");
     EXPECT_EQ(Owned(scroll), 1);
     EXPECT_NE(PlayerDatas::assignmentHeroDungeonsId, -1);
     EXPECT_EQ(Text("DetailInterface/PrePropDetail/PropNameAndImage/PropQuantity"), "x1");
+    // One scroll left: the window stays for it, with the hero still chosen.
+    ASSERT_TRUE(room->Window()->Shown());
+    EXPECT_EQ(room->usedPropId, heroId);
 
-    room->SecondConfirmation();
+    ASSERT_TRUE(scene->App().TapPath(window + "PropArea/SingleUseButton"));
     scene->Frames(1);
     ASSERT_TRUE(scene->App().TapPath("StoreroomPanel/SelectPanel/Window/Buttons/Button1"));
     EXPECT_EQ(Prompt(), "使用失败，有未挑战的指定战神副本!");

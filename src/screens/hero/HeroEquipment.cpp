@@ -1,4 +1,5 @@
 #include "screens/hero/HeroEquipment.h"
+#include "screens/hero/PropUseWindow.h"
 
 #include <algorithm>
 #include <string>
@@ -359,7 +360,7 @@ void PlayerHeroDetailPanel::ReleaseEquipDetailButtons() {
 }
 
 void PlayerHeroDetailPanel::OnEquipUnloadPanelCloseButtonClick() {
-    if (propDisplayInterface_->AnchoredPosition().x > 0) PropUsePanelLocate(true);
+    if (propUseWindow_->Body()->AnchoredPosition().x > 0) PropUsePanelLocate(true);
     equipUnloadPanel->SetActive(false);
     if (playerHeroData) RefreshPanel(playerHeroData);
 }
@@ -376,7 +377,7 @@ bool PlayerHeroDetailPanel::UseEquipmentRound() {
         HideSelection();
         return false;
     }
-    const enPropUseType type = propUseType;
+    const enPropUseType type = PropUseType();
     int result = 0;
     if (type == enPropUseType::UpgradeEquipmentLevel) {
         if (playerEquipmentData->equipmentLevel() >= GameDatas::MaxEquipmentLevel) {

@@ -19,6 +19,7 @@
 #include "screens/hero/HeroEquipment.h"
 #include "screens/hero/HeroScreenCommon.h"
 #include "screens/hero/PlayerHeroPanel.h"
+#include "screens/hero/PropUseWindow.h"
 #include "shell/PreGameItem.h"
 #include "shell/PromptPanel.h"
 #include "shell/SoundController.h"
@@ -32,66 +33,6 @@ constexpr const char* kCellLayout = "ui/PlayerHeroDetailPanel#Cell";
 constexpr const char* kDataError = "数据出错，请联系管理员！";
 
 bool IsPreview(const PlayerHeroData& hero) { return hero.bagPosnr == -2; }
-
-int GoldPrice(enGoldConsumeType type) {
-    const int* price = GameDatas::goldConsumeTypeDatas.find(type);
-    return price != nullptr ? *price : 0;
-}
-
-std::shared_ptr<PlayerItemData> OwnedProp(int itemId) {
-    const auto* stack = PlayerDatas::playerOrdinaryItemDatas.find(itemId);
-    return stack != nullptr && *stack && (*stack)->itemCount() > 0 ? *stack : nullptr;
-}
-
-std::string Count(int n) { return "x" + std::to_string(n); }
-
-bool IsHoldType(enPropUseType t) {
-    switch (t) {
-        case enPropUseType::ExpPotion:
-        case enPropUseType::UpgradeHeroStar:
-        case enPropUseType::UpgradeEquipmentLevel:
-        case enPropUseType::UpgradeEquipmentStar:
-        case enPropUseType::NewEquipmentEntry:
-        case enPropUseType::EquipmentWashing: return true;
-        default: return false;
-    }
-}
-
-// The item type a window operation lists; false for the types that open nothing here.
-bool ListedItemType(enPropUseType t, enItemType& out) {
-    switch (t) {
-        case enPropUseType::ExpPotion: out = enItemType::ExpPotion; return true;
-        case enPropUseType::UpgradeHeroStar: out = enItemType::UpgradeHeroStar; return true;
-        case enPropUseType::WashingSkill: out = enItemType::WashingSkill; return true;
-        case enPropUseType::HeroGainSkills: out = enItemType::HeroGainSkills; return true;
-        case enPropUseType::UpgradeEquipmentLevel: out = enItemType::UpgradeEquipmentLevel; return true;
-        case enPropUseType::UpgradeEquipmentStar: out = enItemType::UpgradeEquipmentStar; return true;
-        case enPropUseType::NewEquipmentEntry: out = enItemType::NewEquipmentEntryPosition; return true;
-        case enPropUseType::EquipmentWashing: out = enItemType::EquipmentWashing; return true;
-        case enPropUseType::LockEquipmentEntry: out = enItemType::LockEquipmentEntry; return true;
-        default: return false;
-    }
-}
-
-const char* NoPropText(enItemType t) {
-    switch (t) {
-        case enItemType::ExpPotion: return "无经验药水,战神无法升级！";
-        case enItemType::UpgradeHeroStar: return "无战神升星石,战神无法升星！";
-        case enItemType::WashingSkill: return "无战技洗练石,战神无法重置战技！";
-        case enItemType::HeroGainSkills: return "无战技石,战神无法获取战技！";
-        case enItemType::NewEquipmentEntryPosition: return "无装备打孔石,装备无法打孔！";
-        case enItemType::EquipmentWashing: return "无装备洗练石,装备无法洗练词条！";
-        case enItemType::LockEquipmentEntry: return "无稳定矿石,装备无法锁定词条！";
-        case enItemType::UpgradeEquipmentStar: return "无装备升星石,装备无法升星！";
-        case enItemType::UpgradeEquipmentLevel: return "无装备强化石,装备无法升级！";
-        default: return kDataError;
-    }
-}
-
-void SetPictureNative(engine::Image* image, const std::string& path) {
-    if (image == nullptr) return;
-    image->SetPicture(path);
-}
 
 }  // namespace
 
@@ -208,46 +149,10 @@ void PreLockedFightingSkill::OnRiseButtonClick() {
     if (panel != nullptr) panel->OpenStarFromLockedSlot();
 }
 
-bool PrePropUseCell::Bind() {
-    engine::Binder b(GetNode(), kCellLayout);
-    BgImage = b.Get<engine::Image>("BgImage");
-    itemImage = b.Get<engine::Image>("BgImage/ItemImage");
-    itemCount = b.Get<engine::Text>("ItemCount");
-    itemName = b.Get<engine::Text>("ItemName");
-    isChoose = b.Child("IsChoose");
-    b.OnClick("", [this] { OnPropClick(); });
-    if (!b.Ok()) engine::LogError(b.Error());
-    return b.Ok();
-}
-
-void PrePropUseCell::SetPropUseCell(int id, std::shared_ptr<PlayerHeroData> heroData,
-                                    std::shared_ptr<PlayerEquipmentData> piece) {
-    itemId = id;
-    playerHeroData = std::move(heroData);
-    playerEquipmentData = std::move(piece);
-    const ItemData* item = GameDatas::FindItemData(itemId);
-    if (item == nullptr || item->itemType == enItemType::Hero) return;
-    BgImage->SetPicture("HeroDetailImages/imgkuang_" + std::to_string(EnumValue(item->itemQuality)));
-    itemImage->SetPicture("ItemImages/" + std::to_string(itemId));
-    const auto owned = OwnedProp(itemId);
-    itemCount->SetText(Count(owned ? owned->itemCount() : 0));
-    itemName->SetText(item->itemName);
-    itemName->color = herosc::QualityColor(item->itemQuality);
-}
-
-void PrePropUseCell::OnPropClick() {
-    if (!pressable || panel == nullptr) return;
-    panel->SelectPropCell(*this);
-}
-
 // ---------------------------------------------------------------------------------------------------
 // Panel: binding and life cycle
 
-PlayerHeroDetailPanel::~PlayerHeroDetailPanel() {
-    if (focusApp_ != nullptr && engine::App::Current() == focusApp_) {
-        focusApp_->Input().onApplicationFocus.RemoveListener(focusListener_);
-    }
-}
+PlayerHeroDetailPanel::~PlayerHeroDetailPanel() = default;
 
 void PlayerHeroDetailPanel::OnBind(engine::Binder& b) {
     b.OnClick("TopBar/BackButton", [this] { OnBackButtonClick(); });
@@ -294,60 +199,13 @@ void PlayerHeroDetailPanel::OnBind(engine::Binder& b) {
     preUnlockedFightingSkillGo = b.Child("Templates/UnlockedSkillCell");
     preLockedFightingSkillGo = b.Child("Templates/LockedSkillCell");
     preHeroAttributeGo = b.Child("Templates/AttributeRow");
-    prePropUseCellGo = b.Child("Templates/PropUseCell");
     preWearButtonGo = b.Child("Templates/WearButton");
     preWearedEquipmentCellGo = b.Child("Templates/WearedEquipmentCell");
 
-    // The prop-use window.
-    propUsePanel = b.Child("PropUsePanel");
-    closeImage_ = b.Child("PropUsePanel/CloseImage");
-    propDisplayInterface_ = b.Child("PropUsePanel/PropDisplayInterface");
-    closeButton_ = b.Child("PropUsePanel/PropDisplayInterface/TopPart/CloseButton");
-    leftCloseButton_ = b.Child("PropUsePanel/PropDisplayInterface/TopPart/LeftCloseButton");
-    const auto close = [this] { OnPropDisplayInterfaceCloseButtonClick(); };
-    b.OnClick("PropUsePanel/CloseImage", close, engine::kSilentClick);
-    b.OnClick("PropUsePanel/PropDisplayInterface/TopPart/CloseButton", close, engine::kSilentClick);
-    b.OnClick("PropUsePanel/PropDisplayInterface/TopPart/LeftCloseButton", close, engine::kSilentClick);
-    goldValue = b.Get<engine::Text>("PropUsePanel/PropDisplayInterface/TopPart/GoldValue");
-    propUserPanelGrid = b.Child("PropUsePanel/PropDisplayInterface/PropList/Content");
-    propNameAndImage = b.Child("PropUsePanel/PropDisplayInterface/PropNameAndImage");
-    propBgImage = b.Get<engine::Image>("PropUsePanel/PropDisplayInterface/PropNameAndImage/PropBgImage");
-    propImage = b.Get<engine::Image>("PropUsePanel/PropDisplayInterface/PropNameAndImage/PropImage");
-    propName = b.Get<engine::Text>("PropUsePanel/PropDisplayInterface/PropNameAndImage/PropName");
-    propQuantity = b.Get<engine::Text>("PropUsePanel/PropDisplayInterface/PropNameAndImage/PropImage/BgImage/PropQuantity");
-    propDescription_ = b.Get<engine::Text>("PropUsePanel/PropDisplayInterface/PropNameAndImage/DescriptionText");
-    useButton_ = b.Child("PropUsePanel/PropDisplayInterface/PropArea/UseButton");
-    singleUseButton_ = b.Child("PropUsePanel/PropDisplayInterface/PropArea/SingleUseButton");
-    b.OnClick("PropUsePanel/PropDisplayInterface/PropArea/SingleUseButton", [this] { OnSingleUseButton(); },
-              engine::kSilentClick);
-    if (useButton_ != nullptr) {
-        auto* trigger = useButton_->GetComponent<engine::EventTrigger>();
-        if (trigger == nullptr) trigger = useButton_->AddComponent<engine::EventTrigger>();
-        trigger->onPointerDown.AddListener([this](engine::PointerEvent&) { OnUseButtonDown(); });
-        trigger->onPointerUp.AddListener([this](engine::PointerEvent&) { OnUseButtonUp(); });
-    }
-    const std::string hold = "PropUsePanel/PropDisplayInterface/PropArea/HoldCost/";
-    holdCost_ = b.Child(hold.substr(0, hold.size() - 1));
-    needGold = b.Get<engine::Text>(hold + "NeedGold");
-    goldTip = b.Get<engine::Image>(hold + "GoldTip");
-    needProp = b.Get<engine::Text>(hold + "NeedProp");
-    propTip = b.Get<engine::Image>(hold + "PropTip");
-    midNeedProp = b.Get<engine::Text>(hold + "MidNeedProp");
-    midPropTip = b.Get<engine::Image>(hold + "MidPropTip");
-    const std::string single = "PropUsePanel/PropDisplayInterface/PropArea/SingleCost/";
-    singleCost_ = b.Child(single.substr(0, single.size() - 1));
-    singleNeedGold = b.Get<engine::Text>(single + "NeedGold");
-    singleGoldTip = b.Get<engine::Image>(single + "GoldTip");
-    singleNeedProp = b.Get<engine::Text>(single + "NeedProp");
-    singlePropTip = b.Get<engine::Image>(single + "PropTip");
+    // The prop-use window (shared with the storeroom; what differs is this panel's PropUseWindowOwner part).
+    propUseWindow_ = PropUseWindow::Attach(b.Child("PropUsePanel"), *this, b);
 
     BindEquipment(b);
-
-    // The hold-to-use repetition never outlives a change of the application's focus.
-    if (engine::App* app = engine::App::Current()) {
-        focusApp_ = app;
-        focusListener_ = app->Input().onApplicationFocus.AddListener([this](bool) { StopUseRepetition(); });
-    }
 }
 
 void PlayerHeroDetailPanel::OnEnter(const engine::ScreenArgs& args) {
@@ -370,7 +228,7 @@ void PlayerHeroDetailPanel::OnEnter(const engine::ScreenArgs& args) {
         Close();
         return;
     }
-    if (propDisplayInterface_ != nullptr && propDisplayInterface_->AnchoredPosition().x > 0) PropUsePanelLocate(true);
+    if (propUseWindow_ != nullptr && propUseWindow_->Body()->AnchoredPosition().x > 0) PropUsePanelLocate(true);
     // Opened again over itself for another hero: nothing of the last hero's windows stays up.
     CloseEquipmentWindows();
     className.clear();
@@ -385,7 +243,7 @@ void PlayerHeroDetailPanel::OnCover() { StopUseRepetition(); }
 
 void PlayerHeroDetailPanel::OnExit() {
     StopUseRepetition();
-    if (propUsePanel != nullptr) propUsePanel->SetActive(false);
+    if (propUseWindow_ != nullptr) propUseWindow_->Hide();
     CloseEquipmentWindows();
 }
 
@@ -403,7 +261,7 @@ void PlayerHeroDetailPanel::RefreshPanel(const std::shared_ptr<PlayerHeroData>& 
     if (!heroData) return;
     playerHeroData = heroData;
     StopUseRepetition();
-    if (propUsePanel != nullptr) propUsePanel->SetActive(false);
+    if (propUseWindow_ != nullptr) propUseWindow_->Hide();
     const bool preview = IsPreview(*heroData);
     levelUpgradeButton_->SetActive(!preview);
     risingStarButton_->SetActive(!preview);
@@ -575,19 +433,19 @@ void PlayerHeroDetailPanel::OnAddGoldClick() {
 // Opening the prop-use window for the hero operations
 
 void PlayerHeroDetailPanel::OnUpgradeButtonClick() {
-    if (propDisplayInterface_->AnchoredPosition().x > 0) PropUsePanelLocate(true);
+    if (propUseWindow_->Body()->AnchoredPosition().x > 0) PropUsePanelLocate(true);
     RefreshPropUseInterface(enPropUseType::ExpPotion, {});
 }
 
 void PlayerHeroDetailPanel::OnRisingStarButtonClick() {
-    if (propDisplayInterface_->AnchoredPosition().x > 0) PropUsePanelLocate(true);
+    if (propUseWindow_->Body()->AnchoredPosition().x > 0) PropUsePanelLocate(true);
     RefreshPropUseInterface(enPropUseType::UpgradeHeroStar, {});
 }
 
 void PlayerHeroDetailPanel::OpenStarFromLockedSlot() { RefreshPropUseInterface(enPropUseType::UpgradeHeroStar, {}); }
 
 void PlayerHeroDetailPanel::OpenAddSkill() {
-    if (propDisplayInterface_->AnchoredPosition().x < 0) PropUsePanelLocate(false);
+    if (propUseWindow_->Body()->AnchoredPosition().x < 0) PropUsePanelLocate(false);
     RefreshPropUseInterface(enPropUseType::HeroGainSkills, {});
 }
 
@@ -596,7 +454,7 @@ void PlayerHeroDetailPanel::OpenWashSkill(PreOwnedFightingSkill& cell) {
         if (auto* other = child->GetComponent<PreOwnedFightingSkill>()) other->isChoose->SetActive(false);
     }
     cell.isChoose->SetActive(true);
-    if (propDisplayInterface_->AnchoredPosition().x < 0) PropUsePanelLocate(false);
+    if (propUseWindow_->Body()->AnchoredPosition().x < 0) PropUsePanelLocate(false);
     zhanJiPositionId = cell.pair.first;
     RefreshPropUseInterface(enPropUseType::WashingSkill, {});
 }
@@ -604,240 +462,77 @@ void PlayerHeroDetailPanel::OpenWashSkill(PreOwnedFightingSkill& cell) {
 // ---------------------------------------------------------------------------------------------------
 // The prop-use window
 
-bool PlayerHeroDetailPanel::PropWindowShown() const { return propUsePanel != nullptr && propUsePanel->ActiveInHierarchy(); }
+bool PlayerHeroDetailPanel::PropWindowShown() const { return propUseWindow_ != nullptr && propUseWindow_->Shown(); }
 
-std::shared_ptr<PlayerItemData> PlayerHeroDetailPanel::SelectedProp() const { return OwnedProp(usedPropId); }
-
-void PlayerHeroDetailPanel::HideSelection() {
-    for (const auto& child : propNameAndImage->Children()) child->SetActive(false);
+bool PlayerHeroDetailPanel::UseRepetitionRunning() const {
+    return propUseWindow_ != nullptr && propUseWindow_->Repeating();
 }
+
+engine::Node* PlayerHeroDetailPanel::PropListNode() const { return propUseWindow_->ListNode(); }
+
+int PlayerHeroDetailPanel::UsedPropId() const { return propUseWindow_->UsedPropId(); }
+
+enPropUseType PlayerHeroDetailPanel::PropUseType() const { return propUseWindow_->PropUseType(); }
+
+std::shared_ptr<PlayerItemData> PlayerHeroDetailPanel::SelectedProp() const { return propUseWindow_->SelectedProp(); }
+
+void PlayerHeroDetailPanel::HideSelection() { propUseWindow_->HideSelection(); }
 
 void PlayerHeroDetailPanel::RefreshPropUseInterface(enPropUseType type, const std::string& cls) {
     className = cls;
-    goldValue->SetText(std::to_string(GameCore::GetPlayerGold()));
-    propUseType = type;
-    herosc::ClearCells(*propUserPanelGrid);
-    enItemType itemType;
-    if (!ListedItemType(type, itemType)) return;
-    GeneratePropCellsOfPropUseInterface(itemType);
+    propUseWindow_->RefreshPropUseInterface(type);
 }
 
 void PlayerHeroDetailPanel::GeneratePropCellsOfPropUseInterface(enItemType t) {
-    std::vector<int> candidates;
-    std::vector<int> essences;
-    const int equipmentQuality =
-        playerEquipmentData ? EnumValue(playerEquipmentData->GetEquipmentData().itemQuality) : -1;
-    for (const auto& [id, stack] : PlayerDatas::playerOrdinaryItemDatas) {
-        if (!stack || stack->itemCount() <= 0) continue;
-        const ItemData* item = GameDatas::FindItemData(id);
-        if (item == nullptr) continue;
-        if (item->itemType == t) {
-            candidates.push_back(id);
-        } else if (t == enItemType::UpgradeEquipmentStar && item->itemType == enItemType::EquipmentEssence) {
-            essences.push_back(id);
-        } else if (t == enItemType::UpgradeHeroStar && item->itemType == enItemType::HeroFragments &&
-                   playerHeroData && GameCore::GetHeroIdBySuiPianId(id) == playerHeroData->itemId) {
-            candidates.push_back(id);
-        }
-    }
-    if (t == enItemType::EquipmentWashing || t == enItemType::UpgradeEquipmentStar) {
-        std::erase_if(candidates, [&](int id) {
-            const ItemData* item = GameDatas::FindItemData(id);
-            return item->itemType == t && EnumValue(item->itemQuality) != equipmentQuality;
-        });
-    }
-    std::sort(candidates.begin(), candidates.end());
-
-    if (!propUsePanel->ActiveSelf() && candidates.empty()) {
-        PromptPanel::Show(NoPropText(t), true);
-        return;
-    }
-    propUsePanel->SetActive(true);
-    propUsePanel->SetAsLastSibling();
-    closeImage_->SetActive(true);
-
-    std::vector<PrePropUseCell*> cells;
-    for (int id : candidates) {
-        if (t == enItemType::LockEquipmentEntry) {
-            const ItemData* item = GameDatas::FindItemData(id);
-            if (item->itemValue < static_cast<float>(lockEntryPositionList.size())) continue;
-        }
-        if (auto* cell = MakeCell<PrePropUseCell>(prePropUseCellGo, propUserPanelGrid)) {
-            cell->panel = this;
-            cell->SetPropUseCell(id, playerHeroData, playerEquipmentData);
-            cell->isChoose->SetActive(false);
-            cells.push_back(cell);
-        }
-    }
-    if (t == enItemType::LockEquipmentEntry) {
-        for (std::size_t i = 0; i < cells.size(); ++i) cells[i]->pressable = i == 0;
-        if (!cells.empty()) {
-            lockPlayerItemData = OwnedProp(cells[0]->itemId);
-            SelectPropCell(*cells[0]);
-        }
-    } else if (t == enItemType::UpgradeEquipmentStar) {
-        for (PrePropUseCell* cell : cells) SelectPropCell(*cell);
-        for (int id : essences) {
-            if (auto* cell = MakeCell<PrePropUseCell>(prePropUseCellGo, propUserPanelGrid)) {
-                cell->panel = this;
-                cell->SetPropUseCell(id, playerHeroData, playerEquipmentData);
-                cell->isChoose->SetActive(false);
-                cell->pressable = false;
-                cells.push_back(cell);
-            }
-        }
-    } else if (!cells.empty()) {
-        PrePropUseCell* chosen = cells.front();
-        for (PrePropUseCell* cell : cells) {
-            if (cell->itemId == usedPropId) chosen = cell;
-        }
-        SelectPropCell(*chosen);
-    }
-    if (cells.empty()) {
-        // The window was open and the last prop is used up: an empty list, no use buttons.
-        HideSelection();
-        StopUseRepetition();
-        useButton_->SetActive(false);
-        singleUseButton_->SetActive(false);
-        holdCost_->SetActive(false);
-        singleCost_->SetActive(false);
-    }
-    if (auto* layout = propUserPanelGrid->GetComponent<engine::GridLayout>()) layout->Apply();
+    propUseWindow_->GeneratePropCellsOfPropUseInterface(t);
 }
 
-void PlayerHeroDetailPanel::ShowCost(engine::Text* gold, int goldCount, engine::Text* count, engine::Image* icon,
-                                     int itemId, int itemCount, engine::Text* secondCount, engine::Image* secondIcon,
-                                     int secondId, int secondNeed) {
-    gold->SetText(std::to_string(goldCount));
-    count->SetText(Count(itemCount));
-    icon->SetPicture("ItemImages/" + std::to_string(itemId));
-    if (secondCount != nullptr && secondIcon != nullptr) {
-        const bool shown = secondNeed >= 1;
-        secondCount->GetNode().SetActive(shown);
-        secondIcon->GetNode().SetActive(shown);
-        if (shown) {
-            secondCount->SetText(Count(secondNeed));
-            secondIcon->SetPicture("ItemImages/" + std::to_string(secondId));
-        }
-    }
-}
+void PlayerHeroDetailPanel::SelectPropCell(PrePropUseCell& cell) { propUseWindow_->SelectPropCell(cell); }
 
-void PlayerHeroDetailPanel::SelectPropCell(PrePropUseCell& cell) {
-    for (const auto& child : propUserPanelGrid->Children()) {
-        if (auto* other = child->GetComponent<PrePropUseCell>()) other->isChoose->SetActive(false);
-    }
-    cell.isChoose->SetActive(true);
-    for (const auto& child : propNameAndImage->Children()) child->SetActive(true);
-    const ItemData* item = GameDatas::FindItemData(cell.itemId);
-    if (item == nullptr) return;
-    const auto owned = OwnedProp(cell.itemId);
-    propBgImage->SetPicture("HeroDetailImages/imgkuang_" + std::to_string(EnumValue(item->itemQuality)));
-    SetPictureNative(propImage, "ItemImages/" + std::to_string(cell.itemId));
-    propName->SetText(item->itemName);
-    propName->color = herosc::QualityColor(item->itemQuality);
-    propQuantity->SetText(Count(owned ? owned->itemCount() : 0));
-    std::string description = item->itemDescription;
-    for (std::size_t p; (p = description.find('&')) != std::string::npos;) description.replace(p, 1, "\n");
-    propDescription_->SetText(description);
-
-    const bool hold = IsHoldType(propUseType);
-    const bool none = propUseType == enPropUseType::LockEquipmentEntry;
-    useButton_->SetActive(hold && !none);
-    singleUseButton_->SetActive(!hold && !none);
-    holdCost_->SetActive(hold && !none);
-    singleCost_->SetActive(!hold && !none);
-
-    const int id = cell.itemId;
-    switch (propUseType) {
-        case enPropUseType::ExpPotion:
-            ShowCost(needGold, GoldPrice(enGoldConsumeType::HeroUpgrade), needProp, propTip, id, 1, midNeedProp, midPropTip, 0, 0);
-            break;
-        case enPropUseType::UpgradeHeroStar:
-            ShowCost(needGold, GoldPrice(enGoldConsumeType::HeroStar), needProp, propTip, id,
-                     playerHeroData ? playerHeroData->GetUpgradeHeroStartNeedCount() : 0, midNeedProp, midPropTip, 0, 0);
-            break;
-        case enPropUseType::UpgradeEquipmentLevel:
-            ShowCost(needGold, GoldPrice(enGoldConsumeType::EquipmentUpgrade), needProp, propTip, id, 1, midNeedProp,
-                     midPropTip, 0, 0);
-            break;
-        case enPropUseType::UpgradeEquipmentStar:
-            if (playerEquipmentData) {
-                ShowCost(needGold, playerEquipmentData->GetUpgradeConsumeGoldCount(), needProp, propTip, id,
-                         playerEquipmentData->GetConsumeUpgradeStarItemCount(), midNeedProp, midPropTip,
-                         GameDatas::equipmentEssenceId, playerEquipmentData->GetConsumeEquipmentEssenceCount());
-            }
-            break;
-        case enPropUseType::NewEquipmentEntry:
-            ShowCost(needGold, 0, needProp, propTip, id, 1, midNeedProp, midPropTip, 0, 0);
-            break;
-        case enPropUseType::EquipmentWashing: {
-            const int n = static_cast<int>(lockEntryPositionList.size());
-            const int row = EnumValue(enGoldConsumeType::EquipmentResetEntryLock0) + std::min(n, 7);
-            ShowCost(needGold, GoldPrice(static_cast<enGoldConsumeType>(row)), needProp, propTip, id, 1, midNeedProp,
-                     midPropTip, lockPlayerItemData ? lockPlayerItemData->itemId : 0, n >= 1 && lockPlayerItemData ? 1 : 0);
-            break;
-        }
-        case enPropUseType::HeroGainSkills:
-            ShowCost(singleNeedGold, 0, singleNeedProp, singlePropTip, id, 1, nullptr, nullptr, 0, 0);
-            break;
-        case enPropUseType::WashingSkill:
-            ShowCost(singleNeedGold, GoldPrice(enGoldConsumeType::HeroResetZhanJi), singleNeedProp, singlePropTip, id, 1,
-                     nullptr, nullptr, 0, 0);
-            break;
-        default: break;
-    }
-    usedPropId = id;
-}
-
-void PlayerHeroDetailPanel::PropUsePanelLocate(bool left) {
-    engine::Vec2 p = propDisplayInterface_->AnchoredPosition();
-    if ((left && p.x > 0) || (!left && p.x < 0)) {
-        propDisplayInterface_->SetAnchoredPosition({-p.x, p.y});
-        propDisplayInterface_->SetZ(0.0f);
-    } else {
-        return;
-    }
-    closeButton_->SetActive(left);
-    leftCloseButton_->SetActive(!left);
-}
+void PlayerHeroDetailPanel::PropUsePanelLocate(bool left) { propUseWindow_->PropUsePanelLocate(left); }
 
 void PlayerHeroDetailPanel::OnPropDisplayInterfaceCloseButtonClick() {
-    SoundController::PlayButtonSound();
-    StopUseRepetition();
-    closeImage_->SetActive(true);
-    ReleaseEquipDetailButtons();
-    if (propDisplayInterface_->AnchoredPosition().x > 0) PropUsePanelLocate(true);
-    midNeedProp->GetNode().SetActive(false);
-    midPropTip->GetNode().SetActive(false);
-    propUsePanel->SetActive(false);
-    if (playerHeroData) RefreshPanel(playerHeroData);
+    propUseWindow_->OnPropDisplayInterfaceCloseButtonClick();
 }
 
 void PlayerHeroDetailPanel::AddInterfaceCloseButtonClick() {
-    StopUseRepetition();
-    propUsePanel->SetActive(false);
+    propUseWindow_->Hide();
     if (playerHeroData) RefreshPanel(playerHeroData);
 }
 
 void PlayerHeroDetailPanel::UnlockInterfaceCloseButtonClick() { AddInterfaceCloseButtonClick(); }
 
-// ---------------------------------------------------------------------------------------------------
-// Uses
+void PlayerHeroDetailPanel::OnUseButtonDown() { propUseWindow_->OnUseButtonDown(); }
 
-void PlayerHeroDetailPanel::OnUseButtonDown() {
-    if (!IsHoldType(propUseType) || propUsePanel == nullptr) return;
-    // Press() ends a repetition still running from an earlier press first.
-    repeater_.Press(*propUsePanel, [this] { return UseRound(); });
+void PlayerHeroDetailPanel::OnUseButtonUp() { propUseWindow_->OnUseButtonUp(); }
+
+void PlayerHeroDetailPanel::StopUseRepetition() {
+    if (propUseWindow_ != nullptr) propUseWindow_->StopUseRepetition();
 }
 
-void PlayerHeroDetailPanel::OnUseButtonUp() { repeater_.Release(); }
+// ---------------------------------------------------------------------------------------------------
+// What this panel's prop-use window does
 
-void PlayerHeroDetailPanel::StopUseRepetition() { repeater_.Stop(); }
+bool PlayerHeroDetailPanel::PropUseServes(enPropUseType type) const {
+    return type != enPropUseType::LockingSkill && type != enPropUseType::SpecifyHeroInstance;
+}
 
-bool PlayerHeroDetailPanel::UseRound() {
-    if (!PropWindowShown() || !playerHeroData) return false;
-    SoundController::PlayButtonSound();
-    switch (propUseType) {
+PropUseCellBase* PlayerHeroDetailPanel::AddPropUseCell(engine::Node& node) { return node.AddComponent<PrePropUseCell>(); }
+
+void PlayerHeroDetailPanel::OnPropUseWindowClosing() {
+    ReleaseEquipDetailButtons();
+    if (propUseWindow_->Body()->AnchoredPosition().x > 0) PropUsePanelLocate(true);
+}
+
+void PlayerHeroDetailPanel::OnPropUseWindowClosed() {
+    if (playerHeroData) RefreshPanel(playerHeroData);
+}
+
+void PlayerHeroDetailPanel::PropSingleUse(enPropUseType) { OnSingleUseButton(); }
+
+bool PlayerHeroDetailPanel::PropUseRound(enPropUseType type) {
+    if (!playerHeroData) return false;
+    switch (type) {
         case enPropUseType::ExpPotion:
             UpgradingHeroLevel();
             RefreshPropUseInterface(enPropUseType::ExpPotion, className);
@@ -858,8 +553,7 @@ bool PlayerHeroDetailPanel::UseRound() {
             break;
     }
     topGoldValue_->SetText(std::to_string(GameCore::GetPlayerGold()));
-    // Used up (the list found nothing): no further round.
-    return SelectedProp() != nullptr && useButton_->ActiveSelf();
+    return true;
 }
 
 void PlayerHeroDetailPanel::UpgradingHeroLevel() {
@@ -874,7 +568,7 @@ void PlayerHeroDetailPanel::UpgradingHeroLevel() {
         return;
     }
     const int result = GameCore::UpgradeHeroLevel(playerHeroData, prop);
-    if (auto left = SelectedProp()) propQuantity->SetText(Count(left->itemCount()));
+    propUseWindow_->ShowQuantity();
     switch (result) {
         case 0: PromptPanel::Show("成功增加英雄经验！", false); break;
         case 1: PromptPanel::Show("成功提升英雄等级！", false); break;
@@ -899,7 +593,7 @@ void PlayerHeroDetailPanel::UpgradingHeroStarLevel() {
         return;
     }
     const int result = GameCore::UpgradeHeroStart(playerHeroData, prop);
-    if (auto left = SelectedProp()) propQuantity->SetText(Count(left->itemCount()));
+    propUseWindow_->ShowQuantity();
     switch (result) {
         case 0:
             PromptPanel::Show("升星成功！", false);
@@ -919,10 +613,11 @@ void PlayerHeroDetailPanel::UpgradingHeroStarLevel() {
 void PlayerHeroDetailPanel::OnSingleUseButton() {
     SoundController::PlayButtonSound();
     if (!playerHeroData) return;
+    const enPropUseType propUseType = PropUseType();
     if (propUseType == enPropUseType::HeroGainSkills) {
         if (auto prop = SelectedProp()) {
             const int result = GameCore::AddNewHeroZhanJi(playerHeroData, prop);
-            if (auto left = SelectedProp()) propQuantity->SetText(Count(left->itemCount()));
+            propUseWindow_->ShowQuantity();
             switch (result) {
                 case 0: PromptPanel::Show("增加战技成功！", false); break;
                 case -1: PromptPanel::Show("战技石数量不足！", true); break;
@@ -938,7 +633,7 @@ void PlayerHeroDetailPanel::OnSingleUseButton() {
     } else if (propUseType == enPropUseType::WashingSkill) {
         if (auto prop = SelectedProp()) {
             const int result = GameCore::ResetHeroZhanJi(playerHeroData, prop, zhanJiPositionId);
-            if (auto left = SelectedProp()) propQuantity->SetText(Count(left->itemCount()));
+            propUseWindow_->ShowQuantity();
             switch (result) {
                 case 0:
                     PromptPanel::Show("战技重置成功！", false);

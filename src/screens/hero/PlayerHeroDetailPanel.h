@@ -23,7 +23,7 @@
 #include "engine/Screen.h"
 #include "engine/Node.h"
 #include "screens/hero/HeroScreenCommon.h"
-#include "screens/hero/PropUseRepeater.h"
+#include "screens/hero/PropUseWindow.h"
 
 namespace engine {
 class AnimationView;
@@ -103,25 +103,7 @@ public:
     const char* TypeName() const override { return "PreLockedFightingSkill"; }
 };
 
-class PrePropUseCell : public engine::Component {
-public:
-    int itemId = 0;
-    std::shared_ptr<PlayerHeroData> playerHeroData;
-    std::shared_ptr<PlayerEquipmentData> playerEquipmentData;
-    engine::Image* BgImage = nullptr;
-    engine::Image* itemImage = nullptr;
-    engine::Text* itemCount = nullptr;
-    engine::Text* itemName = nullptr;
-    engine::Node* isChoose = nullptr;
-    PlayerHeroDetailPanel* panel = nullptr;
-    bool pressable = true;
-    bool Bind();
-    void SetPropUseCell(int itemId, std::shared_ptr<PlayerHeroData> hero, std::shared_ptr<PlayerEquipmentData> piece);
-    void OnPropClick();
-    const char* TypeName() const override { return "PrePropUseCell"; }
-};
-
-class PlayerHeroDetailPanel : public engine::Screen {
+class PlayerHeroDetailPanel : public engine::Screen, public PropUseWindowOwner {
 public:
     static constexpr const char* kScreenName = "PlayerHeroDetailPanel";
     static constexpr const char* kLayout = "ui/PlayerHeroDetailPanel";
@@ -193,14 +175,27 @@ public:
     // ---- what is shown (for the hero list, tests and benchmarks) ----
     const std::shared_ptr<PlayerHeroData>& Hero() const { return playerHeroData; }
     bool PropWindowShown() const;
-    bool UseRepetitionRunning() const { return repeater_.Running(); }
-    engine::Node* PropListNode() const { return propUserPanelGrid; }
+    bool UseRepetitionRunning() const;
+    engine::Node* PropListNode() const;
     engine::Node* SkillGridNode() const { return grid; }
     engine::Node* AttributeGridNode() const { return attriGrid; }
     engine::Node* LeftButtonNode() const { return leftButton; }
     engine::Node* RightButtonNode() const { return rightButton; }
-    int UsedPropId() const { return usedPropId; }
-    enPropUseType PropUseType() const { return propUseType; }
+    int UsedPropId() const;
+    enPropUseType PropUseType() const;
+    PropUseWindow* Window() const { return propUseWindow_; }
+
+    // ---- what this panel's prop-use window does (PropUseWindowOwner) ----
+    bool PropUseServes(enPropUseType type) const override;
+    std::shared_ptr<PlayerHeroData> PropUseHero() const override { return playerHeroData; }
+    std::shared_ptr<PlayerEquipmentData> PropUseEquipment() const override { return playerEquipmentData; }
+    std::vector<int>& PropUseLocks() override { return lockEntryPositionList; }
+    std::shared_ptr<PlayerItemData>& PropUseLockOre() override { return lockPlayerItemData; }
+    PropUseCellBase* AddPropUseCell(engine::Node& node) override;
+    bool PropUseRound(enPropUseType type) override;
+    void PropSingleUse(enPropUseType type) override;
+    void OnPropUseWindowClosing() override;
+    void OnPropUseWindowClosed() override;
 
     const char* ScreenName() const override { return kScreenName; }
     void OnBind(engine::Binder& b) override;
@@ -221,9 +216,6 @@ private:
     void ShowNavigation();
     void ShowHeroAt(int index);
     void RefreshBattleValue();
-    bool UseRound();
-    void ShowCost(engine::Text* gold, int goldCount, engine::Text* count, engine::Image* icon, int itemId, int itemCount,
-                  engine::Text* secondCount, engine::Image* secondIcon, int secondId, int secondNeed);
     template <typename T>
     T* MakeCell(engine::Node* tmpl, engine::Node* parent);
     void BindEquipment(engine::Binder& b);
@@ -267,46 +259,14 @@ private:
     engine::Text* topGoldValue_ = nullptr;
 
     // The prop-use window.
-    engine::Node* propUsePanel = nullptr;
-    engine::Node* propDisplayInterface_ = nullptr;
-    engine::Node* closeButton_ = nullptr;
-    engine::Node* leftCloseButton_ = nullptr;
-    engine::Node* closeImage_ = nullptr;
-    engine::Node* propUserPanelGrid = nullptr;
-    engine::Node* prePropUseCellGo = nullptr;
-    engine::Node* propNameAndImage = nullptr;
-    engine::Text* goldValue = nullptr;
-    engine::Image* propBgImage = nullptr;
-    engine::Image* propImage = nullptr;
-    engine::Text* propName = nullptr;
-    engine::Text* propQuantity = nullptr;
-    engine::Text* propDescription_ = nullptr;
-    engine::Node* useButton_ = nullptr;
-    engine::Node* singleUseButton_ = nullptr;
-    engine::Node* holdCost_ = nullptr;
-    engine::Node* singleCost_ = nullptr;
-    engine::Text* needGold = nullptr;
-    engine::Image* goldTip = nullptr;
-    engine::Text* midNeedProp = nullptr;
-    engine::Image* midPropTip = nullptr;
-    engine::Text* needProp = nullptr;
-    engine::Image* propTip = nullptr;
-    engine::Text* singleNeedGold = nullptr;
-    engine::Image* singleGoldTip = nullptr;
-    engine::Text* singleNeedProp = nullptr;
-    engine::Image* singlePropTip = nullptr;
+    PropUseWindow* propUseWindow_ = nullptr;
     engine::Node* risingStarHeroImageTip = nullptr;
     engine::Node* upgradeHeroImageTip = nullptr;
     engine::Node* leftButton = nullptr;
     engine::Node* rightButton = nullptr;
 
-    enPropUseType propUseType = enPropUseType::ExpPotion;
-    int usedPropId = 0;
     int zhanJiPositionId = 0;
-    PropUseRepeater repeater_;
     engine::Vec2 downPosition{};
-    engine::App* focusApp_ = nullptr;
-    engine::Event<bool>::ListenerId focusListener_ = 0;
 
     friend class PreWearButton;
     friend class PreWearedEquipmentCell;

@@ -161,8 +161,8 @@ void PreEquipEntry::OnLockingButtonClick() {
     panel->playerEquipmentData = ped;
     panel->lockEntryPositionList.push_back(position);
     if (!panel->judgeStableStoneBeforeLocking(position)) return;
-    // Without the window the lock stays with the ore the check chose.
-    if (panel->OpenPropUseWindow(enItemType::LockEquipmentEntry, false)) {
+    // The window lists the ores that cover the locks and selects the one the wash will use.
+    if (panel->OpenPropUseWindow(enItemType::LockEquipmentEntry)) {
         if (PreEquipDetail* view = panel->EquipDetail()) view->SetUpgradeButtonsPressable(false);
     }
     RedrawLock();
@@ -178,7 +178,7 @@ void PreEquipEntry::OnUnlockingButtonClick() {
     list = distinct;
     panel->playerEquipmentData = ped;
     if (!panel->judgeStableStoneBeforeUnlocking(position)) return;
-    const bool opened = panel->OpenPropUseWindow(enItemType::LockEquipmentEntry, false);
+    const bool opened = panel->OpenPropUseWindow(enItemType::LockEquipmentEntry);
     panel->SynchronousRefreshEquipDetailForEquipmentRefinement();
     if (opened) {
         if (PreEquipDetail* view = panel->EquipDetail()) view->SetUpgradeButtonsPressable(false);

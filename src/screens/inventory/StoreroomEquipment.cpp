@@ -13,8 +13,6 @@
 #include "shell/PromptPanel.h"
 #include "shell/SoundController.h"
 
-std::function<void(StoreroomPanel&, enItemType)> StoreroomPanel::openPropUseWindow;
-
 namespace {
 
 constexpr const char* kDataError = "数据出错，请联系管理员！";
@@ -61,14 +59,63 @@ std::vector<int> Distinct(const std::vector<int>& list) {
 
 }  // namespace
 
-bool StoreroomPanel::OpenPropUseWindow(enItemType type, bool sayComingSoon) {
-    if (!openPropUseWindow) {
-        if (sayComingSoon) PromptPanel::Show("即将开放", false);
+bool StoreroomPanel::OpenPropUseWindow(enItemType type) {
+    enPropUseType use;
+    switch (type) {
+        case enItemType::UpgradeEquipmentLevel: use = enPropUseType::UpgradeEquipmentLevel; break;
+        case enItemType::UpgradeEquipmentStar: use = enPropUseType::UpgradeEquipmentStar; break;
+        case enItemType::NewEquipmentEntryPosition: use = enPropUseType::NewEquipmentEntry; break;
+        case enItemType::EquipmentWashing: use = enPropUseType::EquipmentWashing; break;
+        case enItemType::LockEquipmentEntry: use = enPropUseType::LockEquipmentEntry; break;
+        default: return false;
+    }
+    RefreshPropUseInterface(use);
+    // While entries are being locked the window does not close on a tap beside it, so the entries
+    // of the view stay within reach.
+    if (use == enPropUseType::LockEquipmentEntry) propUseWindow_->CloseImage()->SetActive(false);
+    return propUseWindow_->Shown();
+}
+
+void StoreroomPanel::RefreshPropUseInterface(enPropUseType type) { propUseWindow_->RefreshPropUseInterface(type); }
+
+bool StoreroomPanel::PropUseServes(enPropUseType type) const {
+    const int t = EnumValue(type);
+    return t >= EnumValue(enPropUseType::UpgradeEquipmentLevel) && t <= EnumValue(enPropUseType::SpecifyHeroInstance);
+}
+
+PropUseCellBase* StoreroomPanel::AddPropUseCell(engine::Node& node) {
+    return node.AddComponent<PrePropUseCellOfStoreroom>();
+}
+
+bool StoreroomPanel::PropUseRound(enPropUseType type) {
+    bool used = false;
+    switch (type) {
+        case enPropUseType::UpgradeEquipmentLevel: used = UpgradingEquipLevel(); break;
+        case enPropUseType::UpgradeEquipmentStar: used = UpgradingEquipStarLevel(); break;
+        case enPropUseType::NewEquipmentEntry: used = PunchingEquip(); break;
+        case enPropUseType::EquipmentWashing: used = EntryRefinement(); break;
+        default: return false;
+    }
+    if (!used) {
+        // The selected prop is gone: the selection display is cleared and the repetition ends.
+        propUseWindow_->HideSelection();
         return false;
     }
-    openPropUseWindow(*this, type);
+    // The operation redrew the equipment view (in place after a wash); the list shows the new counts.
+    SynchronousRefreshStoreroomPanel();
+    RefreshPropUseInterface(type);
     return true;
 }
+
+void StoreroomPanel::PropSingleUse(enPropUseType type) {
+    if (type != enPropUseType::SpecifyHeroInstance) return;
+    SoundController::PlayButtonSound();
+    SecondConfirmation();
+}
+
+void StoreroomPanel::OnCover() { propUseWindow_->StopUseRepetition(); }
+
+void StoreroomPanel::OnExit() { propUseWindow_->Hide(); }
 
 void StoreroomPanel::OnPropUseWindowClosed() {
     if (PreEquipDetail* view = EquipDetail()) view->SetUpgradeButtonsPressable(true);

@@ -23,8 +23,6 @@
 
 FK_REGISTER_SCREEN(StoreroomPanel)
 
-std::function<void(StoreroomPanel&)> StoreroomPanel::openSpecifyHeroWindow;
-
 namespace {
 
 constexpr const char* kHubScreen = "StartGamePanel";
@@ -217,11 +215,7 @@ bool PrePropDetail::UpgradingProp(int propId) {
 void PrePropDetail::OnSingleUseButton() {
     if (panel == nullptr) return;
     panel->usedPropPID = pid;
-    if (StoreroomPanel::openSpecifyHeroWindow) {
-        StoreroomPanel::openSpecifyHeroWindow(*panel);
-    } else {
-        PromptPanel::Show("即将开放", false);
-    }
+    panel->RefreshPropUseInterface(enPropUseType::SpecifyHeroInstance);
 }
 
 void PrePropDetail::OnComposeHeroButtonClick() {
@@ -304,6 +298,8 @@ void StoreroomPanel::OnBind(engine::Binder& b) {
         if (cell == nullptr) cell = preStoreRoomItemGo->AddComponent<PreStoreroomCell>();
         if (!cell->Bind()) b.Report("the cell template \"Templates/PreStoreroomCell\" is incomplete");
     }
+    // The prop-use window, the same one the hero detail has; what differs is this panel's owner part.
+    propUseWindow_ = PropUseWindow::Attach(b.Child("PropUsePanel"), *this, b);
     preEquipDetailGo = b.Child("Templates/PreEquipDetail");
     if (preEquipDetailGo != nullptr) {
         auto* view = preEquipDetailGo->GetComponent<PreEquipDetail>();
@@ -332,6 +328,7 @@ void StoreroomPanel::ShowPanel() { OpenSelf(engine::ScreenArgs(0)); }
 
 void StoreroomPanel::OnEnter(const engine::ScreenArgs&) {
     selectPanel->SetActive(false);
+    propUseWindow_->Hide();
     SelectTab(Tab::All, false);
     StartWatch();
 }
@@ -560,7 +557,12 @@ void StoreroomPanel::SecondConfirmation() {
                         } else {
                             ClearDetail();
                         }
-                        if (openSpecifyHeroWindow && StillOwned(usedPropPID)) openSpecifyHeroWindow(*this);
+                        // The window stays for another scroll; with none left there is nothing to choose for.
+                        if (StillOwned(usedPropPID)) {
+                            RefreshPropUseInterface(enPropUseType::SpecifyHeroInstance);
+                        } else {
+                            propUseWindow_->Hide();
+                        }
                     },
                     true);
 }

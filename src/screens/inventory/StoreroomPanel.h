@@ -3,14 +3,16 @@
 // (worn pieces marked) or only the prop stacks, each part by ascending item id; a tapped cell shows its
 // detail beside the list. A prop's detail composes two props into one of the next grade (held down, it
 // repeats), composes a hero from its fragments, or uses a hero-dungeon scroll. The storeroom also owns a
-// small confirmation dialog with a picture (the scroll's), and a red mark on the all and prop tabs (and
+// small confirmation dialog with a picture (the scroll's), the prop-use window (PropUseWindow, the same
+// window as the hero detail's: level, star, entry-position, washing and lock stones for the shown piece of
+// equipment, and every hero for the scroll), and a red mark on the all and prop tabs (and
 // on the hub's storeroom button) when some fragments can be composed into a hero.
 //
 // Layouts "ui/StoreroomPanel" ("TopBar/BackButton", the tab pairs "Tabs/<All|Equip|Prop>Button" and
 // "Tabs/Bold<All|Equip|Prop>Button", the list "List/Content", the detail area "DetailInterface", the
 // templates "Templates/PreStoreroomCell" and "Templates/PrePropDetail", the dialog "SelectPanel" with
 // "Bk", "Window/PromptText", "Window/BgImage" (+ "/ItemImage") and "Window/Buttons/Button<0|1>" (+ "/Text")),
-// "ui/PreStoreroomCell" and "ui/PrePropDetail".
+// the prop-use window "PropUsePanel" (included "ui/PropUsePanel"), "ui/PreStoreroomCell" and "ui/PrePropDetail".
 #include <functional>
 #include <memory>
 #include <string>
@@ -21,6 +23,7 @@
 #include "engine/Event.h"
 #include "engine/Routine.h"
 #include "engine/Screen.h"
+#include "screens/hero/PropUseWindow.h"
 
 namespace engine {
 class Image;
@@ -108,7 +111,7 @@ private:
     engine::Event<bool>::ListenerId focusListener_ = 0;
 };
 
-class StoreroomPanel : public engine::Screen {
+class StoreroomPanel : public engine::Screen, public PropUseWindowOwner {
 public:
     static constexpr const char* kScreenName = "StoreroomPanel";
     static constexpr const char* kLayout = "ui/StoreroomPanel";
@@ -130,7 +133,7 @@ public:
     engine::Node* prePropDetailGo = nullptr;
     std::vector<engine::Node*> propPromptFlgList;
     std::shared_ptr<PlayerItemData> usedPropPID;  // the hero-dungeon scroll being used
-    int usedPropId = 0;                           // the hero chosen for the scroll
+    int usedPropId = 0;  // the prop (or, for the scroll, the hero) selected in the prop-use window
 
     // The confirmation dialog.
     engine::Text* promptText = nullptr;
@@ -142,22 +145,30 @@ public:
     bool isClickBkClose = false;
     engine::Node* selectPanel = nullptr;
 
-    // Opens the prop-use window listing every hero for the scroll (the window lives with the hero
-    // screens, which set this when they join the game); until then the scroll's button says so.
-    static std::function<void(StoreroomPanel&)> openSpecifyHeroWindow;
-
     // ---- equipment (the storeroom's equipment detail) ----
     std::shared_ptr<PlayerEquipmentData> playerEquipmentData;  // the piece the operations act on
     engine::Node* preEquipDetailGo = nullptr;
     std::vector<int> lockEntryPositionList;              // positions locked for the next wash
     std::shared_ptr<PlayerItemData> lockPlayerItemData;  // the stable ore paying for the locks
 
-    // Opens the prop-use window for one kind of prop (level, star, entry-position, washing or lock
-    // stones; the window lives with the hero screens, which set this when they join the game). The
-    // window selects a prop into usedPropId and calls the operation below once per use.
-    static std::function<void(StoreroomPanel&, enItemType useType)> openPropUseWindow;
+    // ---- the prop-use window ----
+    // Opens or refreshes the window for an operation (SpecifyHeroInstance: every hero, for the scroll).
+    // The window selects a prop into usedPropId and calls the operation below once per use.
+    void RefreshPropUseInterface(enPropUseType type);
+    PropUseWindow* Window() const { return propUseWindow_; }
     // The window closed: the view's upgrade and star buttons can be pressed again.
-    void OnPropUseWindowClosed();
+    void OnPropUseWindowClosed() override;
+    bool PropUseServes(enPropUseType type) const override;
+    bool PropUseOpensEmpty() const override { return true; }
+    std::shared_ptr<PlayerEquipmentData> PropUseEquipment() const override { return playerEquipmentData; }
+    std::vector<int>& PropUseLocks() override { return lockEntryPositionList; }
+    std::shared_ptr<PlayerItemData>& PropUseLockOre() override { return lockPlayerItemData; }
+    PropUseCellBase* AddPropUseCell(engine::Node& node) override;
+    void OnPropSelected(int itemId) override { usedPropId = itemId; }
+    // One hold-to-use round: the operation, then the list, the detail and the window redrawn.
+    bool PropUseRound(enPropUseType type) override;
+    // The single-use button: the scroll's confirmation for the chosen hero.
+    void PropSingleUse(enPropUseType type) override;
 
     // One use each with the prop selected in the window (usedPropId); false when the prop is no longer
     // owned (the window then stops its hold-to-use repetition).
@@ -173,8 +184,9 @@ public:
     void SynchronousRefreshEquipDetailForEquipmentRefinement();
     void ShowEquipDetail(const std::shared_ptr<PlayerEquipmentData>& piece);
     PreEquipDetail* EquipDetail() const;
-    // Opens the window for `type` when it is there (else says it is coming), as the view's buttons do.
-    bool OpenPropUseWindow(enItemType type, bool sayComingSoon = true);
+    // Opens the window for the operation that uses props of `type`, as the view's buttons do; true when
+    // the window is shown.
+    bool OpenPropUseWindow(enItemType type);
 
     void ShowPanel();
     void OnBoldAllButtonClick() { SelectTab(Tab::All, true); }
@@ -212,6 +224,8 @@ public:
     void OnBind(engine::Binder& binder) override;
     void OnEnter(const engine::ScreenArgs& args) override;
     void OnResume() override { StartWatch(); }
+    void OnCover() override;
+    void OnExit() override;
     bool OnBack() override {
         OnBackButtonClick();
         return true;
@@ -224,4 +238,5 @@ private:
     void StartWatch();
     engine::Routine Watch();
     engine::RoutineHandle watch_;
+    PropUseWindow* propUseWindow_ = nullptr;
 };
