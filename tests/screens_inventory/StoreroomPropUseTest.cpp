@@ -222,6 +222,25 @@ TEST_F(StoreroomPropUseTest, AHoldEndsWhenTheStoneRunsOutAndTheWindowStaysOpenAn
     EXPECT_EQ(app->FindPath("PromptPanel/Holder/Text")->GetComponent<engine::Text>()->GetText(), "无装备强化石,装备无法升级！");
 }
 
+TEST_F(StoreroomPropUseTest, AHoldStopsAtTheTopLevelAndSpendsNothingMore) {
+    auto piece = NewPiece();
+    ASSERT_TRUE(piece);
+    Give(kLevelStone, 50);
+    piece->set_equipmentLevel(GameDatas::MaxEquipmentLevel - 2);
+    OpenLevelWindowFor(piece);
+    // Two levels to go: the hold spends what they cost, then stops at the top instead of repeating.
+    ASSERT_TRUE(app->HoldPath(std::string(kWindow) + "PropArea/UseButton", 2.0f));
+    EXPECT_EQ(piece->equipmentLevel(), GameDatas::MaxEquipmentLevel);
+    EXPECT_FALSE(room->Window()->Repeating());
+    const int left = Owned(kLevelStone);
+    app->PointerDownScreen(UseButtonPoint());
+    EXPECT_EQ(UsesDuring(60), 0);
+    EXPECT_FALSE(room->Window()->Repeating());
+    app->PointerUpScreen(UseButtonPoint());
+    app->RunFrame();
+    EXPECT_EQ(Owned(kLevelStone), left);
+}
+
 TEST_F(StoreroomPropUseTest, ScreenshotOfTheWindowOpen) {
     const char* dir = std::getenv("FK_SHOTS_DIR");
     if (dir == nullptr) GTEST_SKIP() << "FK_SHOTS_DIR not set";

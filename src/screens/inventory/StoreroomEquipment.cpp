@@ -224,7 +224,7 @@ bool StoreroomPanel::UpgradingEquipLevel() {
     if (playerEquipmentData->equipmentLevel() >= GameDatas::MaxEquipmentLevel) {
         SoundController::PlayButtonSound(enSoundType::Cj009);
         PromptPanel::Show("已达到最高级！", true);
-        return true;
+        return false;  // a hold stops at the top level
     }
     const int code = GameCore::UpgradeEquipmentLevel(playerEquipmentData, stone);
     SoundController::PlayButtonSound(code == 0 ? enSoundType::Cj010 : enSoundType::Cj009);
@@ -237,7 +237,8 @@ bool StoreroomPanel::UpgradingEquipLevel() {
         default: PromptPanel::Show(kDataError, true); break;
     }
     SynchronousRefreshEquipDetail();
-    return true;
+    // A refusal (no stone, no gold, the top level) ends a hold; a use that failed by chance goes on.
+    return code == 0 || code == 1;
 }
 
 bool StoreroomPanel::UpgradingEquipStarLevel() {
@@ -245,7 +246,7 @@ bool StoreroomPanel::UpgradingEquipStarLevel() {
     if (!stone || !playerEquipmentData) return false;
     if (playerEquipmentData->equipmentStar() >= GameDatas::MaxEquipmentStar) {
         PromptPanel::Show("已达到最高级！", true);
-        return true;
+        return false;  // a hold stops at the top star
     }
     const int itemBefore = playerEquipmentData->itemId;
     const int code = GameCore::UpgradeEquipmentStar(playerEquipmentData, stone);
@@ -269,7 +270,7 @@ bool StoreroomPanel::UpgradingEquipStarLevel() {
         lockEntryPositionList.clear();
     }
     SynchronousRefreshEquipDetail();
-    return true;
+    return code == 0;  // a refusal ends a hold
 }
 
 bool StoreroomPanel::PunchingEquip() {
