@@ -151,9 +151,7 @@ void BM_StepWith200Units(benchmark::State& state) {
     auto hero = PlayerDatas::playerHeroDataList.front();
     for (int i = 0; i < 100; ++i) {
         const float y = -400.0f + 6.5f * static_cast<float>(i);
-        engine::Node* hn = panel->UnitLayer()->CreateChild("H");
-        auto* h = hn->AddComponent<PreBattleUnitItem>();
-        h->Build(panel);
+        auto* h = panel->CreateUnit();
         h->SetPosition({-300.0f - static_cast<float>(i % 5) * 40.0f, y, 0});
         h->SetData(std::make_unique<HeroBattleUnitController>(hero, h), &panel->teammateBattleUnitItemList,
                    &panel->enemyBattleUnitItemList);
@@ -161,9 +159,7 @@ void BM_StepWith200Units(benchmark::State& state) {
         auto rec = std::make_unique<OrdinaryEnemyData>(enBattleType::GameLevel);
         rec->enemyId = i % 3 == 2 ? 905 : 904;  // tough enough to stay on the field
         rec->enemyLevel = 1;
-        engine::Node* en = panel->UnitLayer()->CreateChild("E");
-        auto* e = en->AddComponent<PreBattleUnitItem>();
-        e->Build(panel);
+        auto* e = panel->CreateUnit();
         auto c = std::make_unique<EnemyBattleUnitController>(rec.get(), e, 0.0f);
         e->SetPosition({300.0f + static_cast<float>(i % 5) * 40.0f, y, -y});
         panel->enemyBattleUnitItemList.push_back(e);

@@ -5,6 +5,7 @@
 #include "battle/BuffController.h"
 #include "battle/PreBattleUnitItem.h"
 #include "battle/SkillController.h"
+#include "battle/BattleField.h"
 #include "data/CommonFunctions.h"
 #include "data/GameDatas.h"
 #include "engine/Log.h"
@@ -59,12 +60,20 @@ float BattleUnitBase::GetBattleUnitAttackDistance() const {
     return v < 1.0f ? 1.0f : v;
 }
 
-int BattleUnitBase::GetBattleUnitMaxBlood() {
+int BattleUnitBase::MaxBlood() const {
     const float v = (1.0f + BuffSum(enBuffType::MaxBlood)) * static_cast<float>(GetBattleUnitNoBuffMaxBlood());
-    int m = BattleTruncate(v);
-    if (m <= 1) m = 1;
+    const int m = BattleTruncate(v);
+    return m <= 1 ? 1 : m;
+}
+
+void BattleUnitBase::ClampBloodToMax() {
+    const int m = MaxBlood();
     if (currentBlood > m) currentBlood = m;
-    return m;
+}
+
+int BattleUnitBase::GetBattleUnitMaxBlood() {
+    ClampBloodToMax();
+    return MaxBlood();
 }
 
 float BattleUnitBase::GetBattleUnitCriticalProb() const {
@@ -124,6 +133,7 @@ std::string HeroBattleUnitController::GetSkeletonData() const {
 std::string HeroBattleUnitController::GetBattleUnitName() const { return heroData_->itemName; }
 enBattleUnitType HeroBattleUnitController::GetBattleUnitType() const { return heroData_->battleUnitItemType; }
 int HeroBattleUnitController::GetBattleUnitLevel() const { return playerHeroData->heroLevel(); }
+int HeroBattleUnitController::FormationPosition() const { return playerHeroData->arrayingPositionId; }
 std::string HeroBattleUnitController::GetWuShenJiSkillSpritePath() const {
     return "BattlePanel/SkillButtonImages/" + std::to_string(heroData_->wuShenJiId);
 }
@@ -146,7 +156,7 @@ EnemyBattleUnitController::EnemyBattleUnitController(BattleEnemyData* enemy, Pre
     currentBlood = GetBattleUnitMaxBlood();
     if (isEnemyBoss()) {
         if (auto* boss = dynamic_cast<BossEnemyData*>(battleEnemyData)) {
-            skillControllersList.push_back(std::make_unique<SkillController>(GetBossZhanJiId(*boss), this));
+            skillControllersList.push_back(std::make_unique<SkillController>(GetBossZhanJiId(*boss, item && item->Panel() ? item->Panel()->OutcomeRandom() : CommonFunctions::Random()), this));
         }
     }
 }
@@ -163,7 +173,7 @@ std::string EnemyBattleUnitController::GetBattleUnitName() const { return row_->
 
 float EnemyBattleUnitController::GetBattleUnitNoBuffAttackSpeed() const { return 1.0f / row_->attackSpeed; }
 
-int EnemyBattleUnitController::GetBossZhanJiId(const BossEnemyData& boss) {
+int EnemyBattleUnitController::GetBossZhanJiId(const BossEnemyData& boss, GameRandom& random) {
     std::vector<int> candidates;
     for (const EnemySkillData& entry : boss.skillDataList) {
         switch (entry.isRandomSkill) {
@@ -184,6 +194,6 @@ int EnemyBattleUnitController::GetBossZhanJiId(const BossEnemyData& boss) {
         }
     }
     if (candidates.empty()) return -1;  // no skill: the boss fights without one
-    const int index = CommonFunctions::RandomRange(0, static_cast<int>(candidates.size()));
+    const int index = candidates.size() <= 1 ? 0 : random.NextInt(0, static_cast<int>(candidates.size()) - 1);
     return candidates[static_cast<std::size_t>(index)];
 }

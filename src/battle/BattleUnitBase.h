@@ -1,8 +1,8 @@
 // The attribute side of a fighter: BattleUnitBase and its hero and enemy controllers.
 //
 // A controller answers the unit's effective combat values (no-buff value combined with the buffs the
-// unit view carries at that moment, computed on every call), keeps the current blood and the time of
-// the last basic attack, and owns the unit's skills. The unit view (PreBattleUnitItem) owns the
+// unit carries at that moment, computed on every call), keeps the current blood and the time of the
+// last basic attack, and owns the unit's skills. The simulation's unit (PreBattleUnitItem) owns the
 // controller and carries the buffs.
 #pragma once
 
@@ -19,6 +19,7 @@ class PreBattleUnitItem;
 class SkillController;
 class BuffController;
 class PlayerHeroData;
+class GameRandom;
 
 class BattleUnitBase {
 public:
@@ -27,7 +28,7 @@ public:
     BattleUnitBase(const BattleUnitBase&) = delete;
     BattleUnitBase& operator=(const BattleUnitBase&) = delete;
 
-    PreBattleUnitItem* battleUnitItem = nullptr;  // the view that owns this controller
+    PreBattleUnitItem* battleUnitItem = nullptr;  // the unit that owns this controller
     int currentBlood = 0;
     // Battle clock of the last basic attack; starts at the lowest finite float so the first attack
     // is never held back.
@@ -59,6 +60,10 @@ public:
     float GetBattleUnitAttackDistance() const;
     // Effective maximum blood; lowers currentBlood to it when above.
     int GetBattleUnitMaxBlood();
+    // Effective maximum blood, changing nothing.
+    int MaxBlood() const;
+    // Lowers currentBlood to the effective maximum when above.
+    void ClampBloodToMax();
     float GetBattleUnitCriticalProb() const;
     float GetBattleUnitCriticalDamage() const;
 
@@ -103,6 +108,8 @@ public:
     bool isHero() const override { return true; }
 
     std::string GetWuShenJiSkillSpritePath() const;
+    // The hero's formation position (its formation area on the field).
+    int FormationPosition() const;
     const BattleUnitAttributes& Attributes() const { return attributes_; }
 
 private:
@@ -122,7 +129,8 @@ public:
 
     const EnemyData& Row() const;
     bool isEnemyBoss() const;
-    static int GetBossZhanJiId(const BossEnemyData& boss);
+    // The boss's war-skill: one of its candidates drawn from the battle's random source (-1 without any).
+    static int GetBossZhanJiId(const BossEnemyData& boss, GameRandom& random);
 
     int GetBattleUnitId() const override { return battleEnemyData->enemyId; }
     std::string GetBattleUnitSprite() const override { return "EnemyImages/2"; }

@@ -17,7 +17,6 @@ GameRandom& SharedRandom() {
     return random;
 }
 
-constexpr int kHitScale = 1000000;
 
 // Decodes one UTF-8 sequence at text[i]; returns the code point (U+FFFD for a malformed sequence)
 // and advances i past it.

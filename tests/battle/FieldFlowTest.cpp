@@ -254,8 +254,8 @@ TEST_F(FieldFlowTest, HeroDungeonDrawsLaterEnemiesLargerAndBossesTwelveAndSixtee
     PreBattleUnitItem* big = panel->enemyBattleUnitItemList[1];
     EXPECT_EQ(boss->battleUnitBase->GetBattleUnitId(), 12);
     EXPECT_EQ(boss->HalfWidth(), 100);
-    EXPECT_FLOAT_EQ(std::abs(boss->skeletonView->GetNode().LocalScale().y), 0.5f) << "boss 12 is drawn at half scale";
-    EXPECT_FLOAT_EQ(std::abs(big->skeletonView->GetNode().LocalScale().y), 2.0f);
+    EXPECT_FLOAT_EQ(std::abs(panel->ViewOf(*boss)->skeletonView->GetNode().LocalScale().y), 0.5f) << "boss 12 is drawn at half scale";
+    EXPECT_FLOAT_EQ(std::abs(panel->ViewOf(*big)->skeletonView->GetNode().LocalScale().y), 2.0f);
     EXPECT_LT(big->Facing(), 0.0f) << "enemies face left";
 }
 
