@@ -36,7 +36,6 @@ BattleField::BattleField() {
     towerPosition = {-790.0f, -70.0f, 0.0f};
     tower_.field = this;
     defenseTowerGo = &tower_;
-    outcome_ = &CommonFunctions::Random();
 }
 
 BattleField::~BattleField() {
@@ -68,7 +67,7 @@ void BattleField::Unregister(BattleStepped* s) {
 }
 
 bool BattleField::RandomHit(double prob) {
-    return CommonFunctions::HitForDraw(prob, outcome_->NextInt(1, CommonFunctions::kHitScale));
+    return CommonFunctions::HitForDraw(prob, outcome_.NextInt(1, CommonFunctions::kHitScale));
 }
 
 // ---- start ----
@@ -77,7 +76,11 @@ void BattleField::DoGameStart(enBattleType type, int para, std::optional<std::ui
     DestoryAllBattleUnitItem();
     battleType = type;
     battlePara = para;
-    (void)seed;
+    // One draw of the game's shared source seeds the battle when no seed is given; the decorations get
+    // a stream of their own, so they never move the battle's draws.
+    const std::uint64_t battleSeed = seed ? *seed : CommonFunctions::Random().NextUInt32();
+    outcome_.Seed(battleSeed);
+    cosmetic_.Seed(battleSeed, 0x6a09e667f3bcc909ULL);
     Initialise();
 
     running_ = true;
@@ -138,10 +141,6 @@ void BattleField::Initialise() {
 
 void BattleField::RefreshSpeedButton() {
     speedButtonPicture = gameSpeed == 2.0f ? "BattlePanel/x2" : "BattlePanel/x1";
-}
-
-void BattleField::GenerateMap(int /*index*/) {
-    DrawDecorations(OutcomeRandom(), nullptr);
 }
 
 void BattleField::DrawDecorations(GameRandom& random, const std::function<void(int, int, int)>& place) {

@@ -140,11 +140,11 @@ public:
     float TimeScale() const { return timeScale_; }
 
     // ---- random ----
-    GameRandom& OutcomeRandom() { return *outcome_; }
+    GameRandom& OutcomeRandom() { return outcome_; }
     GameRandom& CosmeticRandom() { return cosmetic_; }
-    int RandomInt(int min, int max) { return outcome_->NextInt(min, max); }
+    int RandomInt(int min, int max) { return outcome_.NextInt(min, max); }
     bool RandomHit(double prob);
-    float RandomValue() { return outcome_->NextFloat01(); }
+    float RandomValue() { return outcome_.NextFloat01(); }
 
     // ---- clock ----
     // Battle clock in seconds (steps / 60).
@@ -188,7 +188,7 @@ public:
 
 protected:
     // The map of a battle (index para - 1); the view draws it from the cosmetic stream.
-    virtual void GenerateMap(int index);
+    virtual void GenerateMap(int /*index*/) {}
     // The decorations of the map: W/128 of them, each a picture 0..9 at a place on the canvas.
     void DrawDecorations(GameRandom& random, const std::function<void(int, int, int)>& place);
     virtual void OnBattleStarted() {}
@@ -222,9 +222,8 @@ private:
     std::vector<std::unique_ptr<PreBallistic>> projectiles_;
     std::vector<PreBattleUnitItem*> leaving_;
     DefenseTower tower_;
-    GameRandom* outcome_ = nullptr;
-    GameRandom ownOutcome_{1};
-    GameRandom cosmetic_{2};
+    GameRandom outcome_{1};
+    GameRandom cosmetic_{1, 0x6a09e667f3bcc909ULL};
     OrderedMap<enTalentGainType, float> assistTalentGain_;
 };
 

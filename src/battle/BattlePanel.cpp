@@ -215,7 +215,7 @@ void BattlePanel::GenerateMap(int index) {
         const float h = static_cast<float>(H + 50);
         tile("SurfaceLayer", surface, {0, 0}, {h * static_cast<float>(surface->Width()) / static_cast<float>(surface->Height()), h});
     }
-    DrawDecorations(OutcomeRandom(), [&](int which, int x, int y) {
+    DrawDecorations(CosmeticRandom(), [&](int which, int x, int y) {
         if (drawArt && decorations[which]) {
             tile("Item", decorations[which], {static_cast<float>(x), static_cast<float>(y)}, native(decorations[which]));
         }

@@ -92,6 +92,54 @@ TEST_F(DeterminismTest, DrawnBattleInTheEngineFrameLoopAtDoubleSpeedGivesTheSame
     EXPECT_NEAR(static_cast<double>(frames), static_cast<double>(direct.steps) / 2.0, 1.0) << "two steps per frame";
 }
 
+TEST_F(DeterminismTest, DecorationsAndDrawingNeverChangeTheResult) {
+    // The simulation alone, without a single node.
+    Trace alone;
+    {
+        CommonFunctions::SetRandomSeed(12);
+        BattleField field;
+        field.DoGameStart(enBattleType::GameLevel, 7, 4242);
+        while (!field.IsOver() && field.StepCount() < 60 * 200) field.Step();
+        alone.steps = field.StepCount();
+        alone.stars = field.battleResultData.battleStar;
+        alone.killed = field.killedEnemySumCount;
+        alone.tower = field.defenseTowerGo->remainingCount;
+        for (const auto& u : field.unitTotals) alone.damage.push_back(u.damage);
+        field.ExitBattle();
+    }
+    EXPECT_GT(alone.killed, 0);
+
+    // The same seed drawn with art on two canvases: the wider one has more decorations (more draws of
+    // the cosmetic stream) and the map differs, the battle does not.
+    engine::AppConfig config;
+    config.headless = true;
+    config.width = 480;
+    config.height = 270;
+    engine::App app(config);
+    ASSERT_TRUE(app.Ok()) << app.Error();
+    engine::PlaceholderArt art;
+    art.Install();
+    std::vector<std::size_t> mapTiles;
+    for (float width : {1920.0f, 2560.0f}) {
+        engine::Node* node = app.Root().CreateChild("Battle");
+        auto* field = node->AddComponent<BattlePanel>();
+        field->drawArt = true;
+        field->canvasSize = {width, 1080.0f};
+        BattlePanel* fixturePanel = panel;
+        panel = field;
+        CommonFunctions::SetRandomSeed(12);
+        panel->DoGameStart(enBattleType::GameLevel, 7, 4242);
+        mapTiles.push_back(field->MapLayer()->ChildCount());
+        while (!field->IsOver() && field->StepCount() < 60 * 200) Steps(1);
+        EXPECT_EQ(Collect(), alone) << "canvas " << width;
+        field->ExitBattle();
+        panel = fixturePanel;
+        node->Destroy();
+        app.RunFrame();
+    }
+    EXPECT_NE(mapTiles[0], mapTiles[1]) << "the decorations did change";
+}
+
 TEST_F(DeterminismTest, SimulatorRunsAreRepeatable) {
     const BattleOutcome a = RunHeadlessBattle(enBattleType::GameLevel, 7, 5);
     const BattleOutcome b = RunHeadlessBattle(enBattleType::GameLevel, 7, 5);
