@@ -71,10 +71,7 @@ void BattleUnitBase::ClampBloodToMax() {
     if (currentBlood > m) currentBlood = m;
 }
 
-int BattleUnitBase::GetBattleUnitMaxBlood() {
-    ClampBloodToMax();
-    return MaxBlood();
-}
+
 
 float BattleUnitBase::GetBattleUnitCriticalProb() const {
     const float v = (1.0f + BuffSum(enBuffType::CriticalProb)) * GetBattleUnitNoBuffCriticalProb();
@@ -97,6 +94,7 @@ void BattleUnitBase::AddBuff(const std::shared_ptr<BuffController>& buff) {
     if (!battleUnitItem || !buff) return;
     auto& dict = battleUnitItem->buffDict;
     if (!dict.contains(buff->buffType)) dict.insert(buff->buffType, {buff});
+    if (buff->buffType == enBuffType::MaxBlood) ClampBloodToMax();
     battleUnitItem->RefreshBuffFlg();
 }
 
@@ -107,6 +105,7 @@ void BattleUnitBase::RemoveBuff(const BuffController* buff) {
     if (!list) return;
     std::erase_if(*list, [&](const std::shared_ptr<BuffController>& b) { return b.get() == buff; });
     if (list->empty()) dict.erase(buff->buffType);
+    if (buff->buffType == enBuffType::MaxBlood) ClampBloodToMax();
     battleUnitItem->RefreshBuffFlg();
 }
 

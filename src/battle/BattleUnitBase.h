@@ -58,9 +58,9 @@ public:
     float GetBattleUnitAttackSpeed() const;  // whole seconds, 0.1 s when it truncates to 0
     float GetBattleUnitMoveSpeed() const;
     float GetBattleUnitAttackDistance() const;
-    // Effective maximum blood; lowers currentBlood to it when above.
-    int GetBattleUnitMaxBlood();
-    // Effective maximum blood, changing nothing.
+    // Effective maximum blood (changes nothing: the blood is kept within it when a MaxBlood buff comes
+    // or goes).
+    int GetBattleUnitMaxBlood() const { return MaxBlood(); }
     int MaxBlood() const;
     // Lowers currentBlood to the effective maximum when above.
     void ClampBloodToMax();
@@ -72,7 +72,8 @@ public:
     bool HasBuff(enBuffType type) const;
 
     SkillController* GetWuShenji() const;
-    // At most one stored buff per type: a buff whose type is present is not stored.
+    // At most one stored buff per type: a buff whose type is present is not stored. Adding or removing
+    // a MaxBlood buff keeps the blood within the new maximum.
     void AddBuff(const std::shared_ptr<BuffController>& buff);
     void RemoveBuff(const BuffController* buff);
 

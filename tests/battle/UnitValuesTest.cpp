@@ -91,6 +91,19 @@ TEST_F(UnitValuesTest, BuffTimersRunOnTheBattleClock) {
     EXPECT_FALSE(h->battleUnitBase->HasBuff(enBuffType::Attack));
 }
 
+TEST_F(UnitValuesTest, MaxBloodGetterChangesNothingAndALoweredMaximumCutsTheBloodAtOnce) {
+    Start();
+    PreBattleUnitItem* h = SpawnHero(kMeleeHero, {0, 0, 0});
+    BattleUnitBase& b = *h->battleUnitBase;
+    b.currentBlood = 1300;  // above the maximum of 1000
+    EXPECT_EQ(b.GetBattleUnitMaxBlood(), 1000);
+    EXPECT_EQ(b.currentBlood, 1300) << "asking for the maximum leaves the blood alone";
+    EXPECT_EQ(b.GetBattleUnitMaxBlood(), 1000);
+    EXPECT_EQ(b.currentBlood, 1300);
+    GiveBuff(h, enBuffType::MaxBlood, -0.5f, 1.0f);
+    EXPECT_EQ(b.currentBlood, 500) << "a lowering buff cuts the blood when it comes";
+}
+
 TEST_F(UnitValuesTest, ExpiredMaxBloodBuffLowersTheBlood) {
     Start();
     PreBattleUnitItem* h = SpawnHero(kMeleeHero, {0, 0, 0});
