@@ -139,8 +139,10 @@ void BM_CampaignBattle180s(benchmark::State& state) {
 }
 BENCHMARK(BM_CampaignBattle180s)->Unit(benchmark::kMillisecond);
 
-void BM_StepWith200Units(benchmark::State& state) {
+// One step of a crowded field: n units, half a side, in blocks of ranks that have met.
+void BM_StepCrowd(benchmark::State& state) {
     TheWorld();
+    const int perSide = static_cast<int>(state.range(0)) / 2;
     CommonFunctions::SetRandomSeed(7);
     engine::Node root("Bench");
     auto* panel = root.AddComponent<BattlePanel>();
@@ -149,10 +151,12 @@ void BM_StepWith200Units(benchmark::State& state) {
     panel->DestoryAllBattleUnitItem();
     static std::vector<std::unique_ptr<OrdinaryEnemyData>> records;
     auto hero = PlayerDatas::playerHeroDataList.front();
-    for (int i = 0; i < 100; ++i) {
-        const float y = -400.0f + 6.5f * static_cast<float>(i);
+    for (int i = 0; i < perSide; ++i) {
+        // Blocks of 100 a side in five ranks (6.5 apart in y, 40 in x); further blocks stand behind.
+        const float y = -400.0f + 6.5f * static_cast<float>(i % 100);
+        const float back = 200.0f * static_cast<float>(i / 100);
         auto* h = panel->CreateUnit();
-        h->SetPosition({-300.0f - static_cast<float>(i % 5) * 40.0f, y, 0});
+        h->SetPosition({-300.0f - back - static_cast<float>(i % 5) * 40.0f, y, 0});
         h->SetData(std::make_unique<HeroBattleUnitController>(hero, h), &panel->teammateBattleUnitItemList,
                    &panel->enemyBattleUnitItemList);
         panel->teammateBattleUnitItemList.push_back(h);
@@ -161,7 +165,7 @@ void BM_StepWith200Units(benchmark::State& state) {
         rec->enemyLevel = 1;
         auto* e = panel->CreateUnit();
         auto c = std::make_unique<EnemyBattleUnitController>(rec.get(), e, 0.0f);
-        e->SetPosition({300.0f + static_cast<float>(i % 5) * 40.0f, y, -y});
+        e->SetPosition({300.0f + back + static_cast<float>(i % 5) * 40.0f, y, -y});
         panel->enemyBattleUnitItemList.push_back(e);
         e->SetData(std::move(c), &panel->enemyBattleUnitItemList, &panel->teammateBattleUnitItemList);
         records.push_back(std::move(rec));
@@ -172,6 +176,7 @@ void BM_StepWith200Units(benchmark::State& state) {
                                                   panel->enemyBattleUnitItemList.size());
     panel->ExitBattle();
 }
-BENCHMARK(BM_StepWith200Units)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StepCrowd)->Arg(50)->Arg(200)->Arg(800)->Arg(1600)->Unit(benchmark::kMicrosecond);
+
 
 }  // namespace

@@ -338,6 +338,8 @@ void BattleField::Step() {
 void BattleField::RemoveAtStepEnd(PreBattleUnitItem* unit) { leaving_.push_back(unit); }
 
 void BattleField::FinishStep() {
+    teammateBattleUnitItemList.EndStep();
+    enemyBattleUnitItemList.EndStep();
     for (PreBattleUnitItem* unit : leaving_) {
         if (unit->gone_) continue;
         unit->gone_ = true;

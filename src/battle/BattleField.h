@@ -62,8 +62,8 @@ public:
     int currentEnemyCount = 0, currentOrdinaryEnemyCount = 0, currentBossEnemyCount = 0;
     int enemySumCount = 0, ordinaryEnemySumCount = 0, bossEnemySumCount = 0;
     int killedEnemySumCount = 0;
-    BattleUnitList teammateBattleUnitItemList;
-    BattleUnitList enemyBattleUnitItemList;
+    BattleSide teammateBattleUnitItemList;
+    BattleSide enemyBattleUnitItemList;
     bool isAutoDoSkillButton = true;
     float gameSpeed = 1.0f;
     float previousGameSpeed = 1.0f;

@@ -54,48 +54,56 @@ engine::Routine PreBallistic::Flight() {
 
 void PreBallistic::StepContacts() {
     if (hit_ || !field_) return;
-    auto check = [&](const BattleUnitList& list) {
-        for (PreBattleUnitItem* u : list) {
-            if (hit_) return;
-            const Vec3 p = u->Position();
-            const float hw = static_cast<float>(u->HalfWidth());
-            bool overlapping = std::abs(position_.x - p.x) <= hw + kRadius;
-            if (overlapping) {
-                const float h = u->BodyHeight();
-                const float cx = std::clamp(position_.x, p.x - hw, p.x + hw);
-                const float cy = std::clamp(position_.y, p.y, p.y + h);
-                const float dx = position_.x - cx, dy = position_.y - cy;
-                overlapping = dx * dx + dy * dy <= kRadius * kRadius;
-            }
-            if (!overlapping) {
-                if (!touching_.empty()) {
-                    const auto it = std::find(touching_.begin(), touching_.end(), u);
-                    if (it != touching_.end()) touching_.erase(it);
-                }
-                continue;
-            }
-            if (std::find(touching_.begin(), touching_.end(), u) != touching_.end()) continue;  // no new contact
-            touching_.push_back(u);
-            OnTouch(u);
+    // Which of the units touched first does not matter: the hit always goes to the projectile's own
+    // target, so the units near the projectile (and those it was touching) are enough.
+    auto consider = [&](PreBattleUnitItem* u) {
+        const Vec3 p = u->Position();
+        const float hw = static_cast<float>(u->HalfWidth());
+        bool overlapping = std::abs(position_.x - p.x) <= hw + kRadius;
+        if (overlapping) {
+            const float h = u->BodyHeight();
+            const float cx = std::clamp(position_.x, p.x - hw, p.x + hw);
+            const float cy = std::clamp(position_.y, p.y, p.y + h);
+            const float dx = position_.x - cx, dy = position_.y - cy;
+            overlapping = dx * dx + dy * dy <= kRadius * kRadius;
         }
+        if (!overlapping) {
+            if (!touching_.empty()) {
+                const auto it = std::find(touching_.begin(), touching_.end(), u);
+                if (it != touching_.end()) touching_.erase(it);
+            }
+            return;
+        }
+        if (std::find(touching_.begin(), touching_.end(), u) != touching_.end()) return;  // no new contact
+        touching_.push_back(u);
+        OnTouch(u);
     };
-    check(field_->teammateBattleUnitItemList);
-    check(field_->enemyBattleUnitItemList);
+    for (const BattleSide* side : {&field_->teammateBattleUnitItemList, &field_->enemyBattleUnitItemList}) {
+        scratch_.clear();
+        side->ForEachInBox(position_.x - kRadius, position_.x + kRadius, position_.y - kRadius, position_.y + kRadius,
+                           [&](PreBattleUnitItem* u) { scratch_.push_back(u); });
+        for (PreBattleUnitItem* t : touching_) {
+            if (side->Contains(t) && std::find(scratch_.begin(), scratch_.end(), t) == scratch_.end()) scratch_.push_back(t);
+        }
+        for (PreBattleUnitItem* u : scratch_) {
+            if (hit_) return;
+            consider(u);
+        }
+    }
 }
 
 void PreBallistic::OnTouch(PreBattleUnitItem* unit) {
     PreBattleUnitItem* shooter = Present(attackUnitItem) ? attackUnitItem : nullptr;
-    const BattleUnitList* enemies = nullptr;
+    const BattleSide* enemies = nullptr;
     if (shooter) {
         enemies = shooter->enemyBattleUnitItemList;
     } else if (field_) {
         // The shooter is gone; its side is known from the target's side.
-        const auto& heroes = field_->teammateBattleUnitItemList;
         const bool targetIsHero = Present(beAttackedBattleUnitItem) &&
-                                  std::find(heroes.begin(), heroes.end(), beAttackedBattleUnitItem) != heroes.end();
+                                  field_->teammateBattleUnitItemList.Contains(beAttackedBattleUnitItem);
         enemies = targetIsHero ? &field_->teammateBattleUnitItemList : &field_->enemyBattleUnitItemList;
     }
-    if (!enemies || std::find(enemies->begin(), enemies->end(), unit) == enemies->end()) return;
+    if (!enemies || !enemies->Contains(unit)) return;
     PreBattleUnitItem* target = Present(beAttackedBattleUnitItem) ? beAttackedBattleUnitItem : nullptr;
     if (shooter && target && Alive(target)) {
         shooter->DoAttack(target, shooter->battleUnitBase->GetBattleUnitName() + "-远程普通攻击", -1);

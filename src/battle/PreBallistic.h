@@ -46,5 +46,6 @@ private:
     float rotation_ = 0.0f;
     bool hit_ = false;
     bool gone_ = false;
-    std::vector<const PreBattleUnitItem*> touching_;
+    std::vector<PreBattleUnitItem*> touching_;
+    std::vector<PreBattleUnitItem*> scratch_;
 };

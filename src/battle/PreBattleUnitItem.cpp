@@ -43,8 +43,13 @@ PreBattleUnitItem::Totals& PreBattleUnitItem::Stats() {
     return field_->unitTotals[static_cast<std::size_t>(statsIndex_)];
 }
 
-void PreBattleUnitItem::SetData(std::unique_ptr<BattleUnitBase> controller, BattleUnitList* teammates,
-                                BattleUnitList* enemies) {
+void PreBattleUnitItem::SetPosition(Vec3 p) {
+    position_ = p;
+    if (side_) side_->Moved(*this);
+}
+
+void PreBattleUnitItem::SetData(std::unique_ptr<BattleUnitBase> controller, BattleSide* teammates,
+                                BattleSide* enemies) {
     battleUnitBase = std::move(controller);
     teammateBattleUnitItemList = teammates;
     enemyBattleUnitItemList = enemies;
@@ -86,6 +91,7 @@ void PreBattleUnitItem::SetData(std::unique_ptr<BattleUnitBase> controller, Batt
 
     halfWidth_ = base.GetHalfWidth();
     bodyHeight_ = std::max(40.0f, figureHeight * baseScale_);
+    if (side_) side_->BodyChanged(*this);
     StartUnitRoutine(UnitRoutine());
     ChangeAnimation(kMove, true, nullptr);
     field_->onUnitEntered.Invoke(*this);
@@ -217,26 +223,7 @@ int PreBattleUnitItem::EdgeDistance(const PreBattleUnitItem& other) const {
     return static_cast<int>(CentreDistance(other)) - halfWidth_ - other.halfWidth_;
 }
 
-int PreBattleUnitItem::SortEnemyBattleUnitItemList() {
-    BattleUnitList& list = *enemyBattleUnitItemList;
-    if (list.empty()) return 0;
-    if (list.size() == 1) return EdgeDistance(*list.front());
-    sortScratch_.clear();
-    sortScratch_.reserve(list.size());
-    for (PreBattleUnitItem* u : list) sortScratch_.emplace_back(EdgeDistance(*u), u);
-    // Insertion sort: stable, no allocation, and fast on the nearly sorted list it usually gets.
-    for (std::size_t i = 1; i < sortScratch_.size(); ++i) {
-        const auto item = sortScratch_[i];
-        std::size_t j = i;
-        while (j > 0 && sortScratch_[j - 1].first > item.first) {
-            sortScratch_[j] = sortScratch_[j - 1];
-            --j;
-        }
-        sortScratch_[j] = item;
-    }
-    for (std::size_t i = 0; i < list.size(); ++i) list[i] = sortScratch_[i].second;
-    return sortScratch_.front().first;
-}
+int PreBattleUnitItem::SortEnemyBattleUnitItemList() { return enemyBattleUnitItemList->SortBy(*this); }
 
 BattleUnitList PreBattleUnitItem::GetAttackTargetList() const {
     int n = 1;
@@ -244,10 +231,10 @@ BattleUnitList PreBattleUnitItem::GetAttackTargetList() const {
         n = 0;
         for (const auto& b : *multi) n += BattleTruncate(b->buffValue);
     }
+    BattleUnitList first;
+    enemyBattleUnitItemList->First(n, first);
     BattleUnitList out;
-    const BattleUnitList& list = *enemyBattleUnitItemList;
-    for (int i = 0; i < n && static_cast<std::size_t>(i) < list.size(); ++i) {
-        PreBattleUnitItem* u = list[static_cast<std::size_t>(i)];
+    for (PreBattleUnitItem* u : first) {
         if (u->battleUnitBase->isDie()) continue;
         out.push_back(u);
     }
@@ -289,7 +276,8 @@ void PreBattleUnitItem::MoveToTarget(Vec3 place, bool speedUp, bool isFormationA
     const Vec3 to = place - position_;
     const float len = to.Length();
     if (len > 1e-5f) dir = to * (1.0f / len);
-    for (PreBattleUnitItem* mate : *teammateBattleUnitItemList) {
+    teammateBattleUnitItemList->Near(*this, separationDistance, scratch_);
+    for (PreBattleUnitItem* mate : scratch_) {
         if (mate == this) continue;
         const Vec3 away = position_ - mate->position_;
         const float d2 = away.x * away.x + away.y * away.y + away.z * away.z;
@@ -396,7 +384,7 @@ void PreBattleUnitItem::HandleDie() {
     BattleField* field = field_;
     leaving_ = true;
     Stats().died = true;
-    std::erase(*teammateBattleUnitItemList, this);
+    teammateBattleUnitItemList->Remove(this);
     field->onUnitDied.Invoke(*this);
     if (battleUnitBase->isEnemy()) field->OnEnemyKilled(*this);
     field->RemoveAtStepEnd(this);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "battle/BattleSide.h"
 #include "battle/BattleStepped.h"
 #include "battle/UnitAnimation.h"
 #include "data/Enums.h"
@@ -24,7 +25,7 @@ class BuffController;
 class BattleField;
 class PreBattleUnitItem;
 
-using BattleUnitList = std::vector<PreBattleUnitItem*>;
+using BattleUnitList = std::vector<PreBattleUnitItem*>;  // a list of units handed out (targets, ranges)
 
 class PreBattleUnitItem : public BattleStepped {
 public:
@@ -38,18 +39,18 @@ public:
     static constexpr float separationStrength = 100.0f;
 
     std::unique_ptr<BattleUnitBase> battleUnitBase;
-    BattleUnitList* teammateBattleUnitItemList = nullptr;
-    BattleUnitList* enemyBattleUnitItemList = nullptr;
+    BattleSide* teammateBattleUnitItemList = nullptr;
+    BattleSide* enemyBattleUnitItemList = nullptr;
     OrderedMap<enBuffType, std::vector<std::shared_ptr<BuffController>>> buffDict;
 
     // ---- set-up ----
     // Joins the field's steps (called once by the field when it creates the unit).
     void Build(BattleField* field);
-    void SetData(std::unique_ptr<BattleUnitBase> controller, BattleUnitList* teammates, BattleUnitList* enemies);
+    void SetData(std::unique_ptr<BattleUnitBase> controller, BattleSide* teammates, BattleSide* enemies);
 
     // ---- place ----
     engine::Vec3 Position() const { return position_; }
-    void SetPosition(engine::Vec3 p) { position_ = p; }
+    void SetPosition(engine::Vec3 p);
     float Facing() const { return facingRight_ ? 1.0f : -1.0f; }  // +1 right, -1 left
 
     // ---- behaviour ----
@@ -117,6 +118,7 @@ public:
 
 private:
     friend class BattleField;
+    friend class BattleSide;
     engine::Routine UnitRoutine();
     void StartDying();
     // The same resolution as a lethal hit: Invincible keeps 1 blood, Revive restores it, else death.
@@ -136,7 +138,16 @@ private:
     std::string dataPath_;
     UnitAnimation animation_;
     std::uint64_t buffRevision_ = 0;
-    std::vector<std::pair<int, PreBattleUnitItem*>> sortScratch_;
+    BattleUnitList scratch_;
+    // The unit's entry in its side (BattleSide): list rank, the sorts it missed, grid cell, this step's moves.
+    BattleSide* side_ = nullptr;
+    std::uint64_t sideRank_ = 0;
+    int sideJoin_ = 0;
+    int sideCellX_ = 0, sideCellY_ = 0;
+    std::size_t sideCellIndex_ = 0;
+    bool sideInGrid_ = false;
+    std::vector<std::pair<std::uint64_t, engine::Vec3>> sideMoves_;
+    engine::Vec3 sideStepStart_{};
     int statsIndex_ = -1;
     int halfWidth_ = 30;
     float bodyHeight_ = 150.0f;

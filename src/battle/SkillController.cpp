@@ -101,9 +101,9 @@ bool SkillController::DoUseSkillToTarget() {
 PreBattleUnitItem* SkillController::GetSkillTarget() const {
     PreBattleUnitItem* owner = OwnerUnit();
     if (!skillData || !owner) return nullptr;
-    const BattleUnitList& enemies = *owner->enemyBattleUnitItemList;
-    const BattleUnitList& mates = *owner->teammateBattleUnitItemList;
-    auto pick = [](const BattleUnitList& list, auto value, bool most) -> PreBattleUnitItem* {
+    const BattleSide& enemies = *owner->enemyBattleUnitItemList;
+    const BattleSide& mates = *owner->teammateBattleUnitItemList;
+    auto pick = [](const BattleSide& list, auto value, bool most) -> PreBattleUnitItem* {
         PreBattleUnitItem* best = nullptr;
         double bestValue = 0;
         for (PreBattleUnitItem* u : list) {
@@ -147,9 +147,9 @@ std::vector<PreBattleUnitItem*> SkillController::GetSkillRangeBattleUnitItemList
     PreBattleUnitItem* owner = OwnerUnit();
     if (!skillData || !owner || !t) return out;
     const float r = skillData->rangeValue;
-    const BattleUnitList& mates = *owner->teammateBattleUnitItemList;
-    const BattleUnitList& enemies = *owner->enemyBattleUnitItemList;
-    auto circle = [&](const BattleUnitList& side) {
+    const BattleSide& mates = *owner->teammateBattleUnitItemList;
+    const BattleSide& enemies = *owner->enemyBattleUnitItemList;
+    auto circle = [&](const BattleSide& side) {
         if (r == 1.0f) {
             out.push_back(t);
             return;
@@ -158,14 +158,14 @@ std::vector<PreBattleUnitItem*> SkillController::GetSkillRangeBattleUnitItemList
             if (u->CentreDistance(*t) <= r) out.push_back(u);
         }
     };
-    auto bandY = [&](const BattleUnitList& side) {
+    auto bandY = [&](const BattleSide& side) {
         const float y = t->Position().y;
         for (PreBattleUnitItem* u : side) {
             const float uy = u->Position().y;
             if (y - r / 2 < uy && uy < y + r / 2) out.push_back(u);
         }
     };
-    auto bandX = [&](const BattleUnitList& side) {
+    auto bandX = [&](const BattleSide& side) {
         const float x = t->Position().x;
         for (PreBattleUnitItem* u : side) {
             const float ux = u->Position().x;
@@ -188,7 +188,7 @@ float SkillController::GetSkillResultValue(PreBattleUnitItem* u) const {
     if (!skillData || !ownerUnit) return 0.0f;
     BattleUnitBase& owner = *battleUnitBase;
     const float k = skillData->skillValue;
-    const BattleUnitList& mates = *ownerUnit->teammateBattleUnitItemList;
+    const BattleSide& mates = *ownerUnit->teammateBattleUnitItemList;
     auto sum = [&](bool liveOnly, auto value) {
         int total = 0;
         for (PreBattleUnitItem* m : mates) {
