@@ -1,6 +1,6 @@
-// How fast the battle runs headless: a whole 180 s campaign battle (5 heroes, 55 enemies in waves and a
-// boss that outlasts the timer: 61 units over its course, 15 to 25 on the field at a time) and one
-// fixed step with 200 units on the field, 100 a side.
+// How fast the battle runs: a whole 180 s campaign battle (5 heroes, 55 enemies in waves and a boss that
+// outlasts the timer: 61 units over its course, 15 to 25 on the field at a time), by the simulation
+// alone and on the battle view, and one fixed step of crowds of 50 to 1600 units.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -139,14 +139,41 @@ void BM_CampaignBattle180s(benchmark::State& state) {
 }
 BENCHMARK(BM_CampaignBattle180s)->Unit(benchmark::kMillisecond);
 
+// The same battle on the battle view (BattlePanel with its nodes, pictures off), as the game runs it.
+void BM_CampaignBattle180sWithView(benchmark::State& state) {
+    TheWorld();
+    std::int64_t steps = 0;
+    for (auto _ : state) {
+        CommonFunctions::SetRandomSeed(42);
+        engine::Node root("Bench");
+        auto* panel = root.AddComponent<BattlePanel>();
+        panel->drawArt = false;
+        panel->DoGameStart(enBattleType::GameLevel, kLevel, 42);
+        while (!panel->IsOver() && panel->StepCount() < 1800 * 60) panel->Step();
+        steps = panel->StepCount();
+        panel->ExitBattle();
+    }
+    state.counters["steps"] = static_cast<double>(steps);
+}
+BENCHMARK(BM_CampaignBattle180sWithView)->Unit(benchmark::kMillisecond);
+
 // One step of a crowded field: n units, half a side, in blocks of ranks that have met.
+template <bool WithView>
 void BM_StepCrowd(benchmark::State& state) {
     TheWorld();
     const int perSide = static_cast<int>(state.range(0)) / 2;
     CommonFunctions::SetRandomSeed(7);
     engine::Node root("Bench");
-    auto* panel = root.AddComponent<BattlePanel>();
-    panel->drawArt = false;
+    std::unique_ptr<BattleField> alone;
+    BattleField* panel = nullptr;
+    if (WithView) {
+        auto* view = root.AddComponent<BattlePanel>();
+        view->drawArt = false;
+        panel = view;
+    } else {
+        alone = std::make_unique<BattleField>();
+        panel = alone.get();
+    }
     panel->DoGameStart(enBattleType::GameLevel, kLevel);
     panel->DestoryAllBattleUnitItem();
     static std::vector<std::unique_ptr<OrdinaryEnemyData>> records;
@@ -176,7 +203,9 @@ void BM_StepCrowd(benchmark::State& state) {
                                                   panel->enemyBattleUnitItemList.size());
     panel->ExitBattle();
 }
-BENCHMARK(BM_StepCrowd)->Arg(50)->Arg(200)->Arg(800)->Arg(1600)->Unit(benchmark::kMicrosecond);
+// The simulation alone, and on the battle view (one BattleUnitView per unit).
+BENCHMARK(BM_StepCrowd<false>)->Name("BM_StepCrowd")->Arg(50)->Arg(200)->Arg(800)->Arg(1600)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StepCrowd<true>)->Name("BM_StepCrowdWithView")->Arg(50)->Arg(200)->Arg(800)->Arg(1600)->Unit(benchmark::kMicrosecond);
 
 
 }  // namespace

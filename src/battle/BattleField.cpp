@@ -113,6 +113,8 @@ void BattleField::Initialise() {
     killedEnemySumCount = 0;
     startTime = Now();
     progressFill = 0;
+    timerCaption.clear();
+    goldCaption.clear();
     lastPlaySoundTimesDict.clear();
     playedSounds.clear();
     projectilesLaunched = 0;
@@ -270,16 +272,19 @@ engine::Routine BattleField::FieldLoop() {
         progressFill = std::isfinite(share) ? share : 0.0f;
         if (IsDungeons()) {
             const int elapsed = BattleTruncate(Now() - startTime);
-            timerCaption = std::to_string(elapsed) + "s";
+            if (elapsed != shownSeconds_ || timerCaption.empty()) timerCaption = std::to_string(elapsed) + "s";
+            shownSeconds_ = elapsed;
             if (GetDungeonsType() == enDungeonsType::GoldDungeons && dungeonsData &&
-                !dungeonsData->dungeonsDropDataList.empty()) {
+                !dungeonsData->dungeonsDropDataList.empty() && (shownKills_ != killedEnemySumCount || goldCaption.empty())) {
+                shownKills_ = killedEnemySumCount;
                 goldCaption = "金币:" + std::to_string(dungeonsData->dungeonsDropDataList.front().droppedItemNum() *
                                                        killedEnemySumCount);
             }
         } else {
             const float remaining = static_cast<float>(startTime) - static_cast<float>(Now()) + kCampaignSeconds;
             const int r = BattleRoundHalfEven(remaining);
-            timerCaption = std::to_string(r) + "s";
+            if (r != shownSeconds_ || timerCaption.empty()) timerCaption = std::to_string(r) + "s";
+            shownSeconds_ = r;
             if (r <= 0 && running_ && !over_) {
                 teammateBattleUnitItemList.clear();
                 DoGameOver();

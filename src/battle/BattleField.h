@@ -215,6 +215,8 @@ private:
     bool running_ = false;
     bool over_ = false;
     float timeScale_ = 1.0f;
+    int shownSeconds_ = 0;  // the seconds and kills the captions show
+    int shownKills_ = -1;
     std::vector<BattleStepped*> steppers_;
     int steppingDepth_ = 0;
     bool steppersDirty_ = false;

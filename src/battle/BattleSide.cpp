@@ -104,8 +104,8 @@ void BattleSide::Materialise() const {
     // The latest sort decides most pairs: its keys are worked out once.
     const SortRecord& last = sorts_.back();
     const int lastIndex = static_cast<int>(sorts_.size()) - 1;
-    std::vector<std::pair<int, PreBattleUnitItem*>> keyed;
-    keyed.reserve(items_.size());
+    std::vector<std::pair<int, PreBattleUnitItem*>>& keyed = nearScratch_;
+    keyed.clear();
     for (PreBattleUnitItem* u : items_) keyed.emplace_back(u->sideJoin_ <= lastIndex ? KeyAt(last, *u) : 0, u);
     std::sort(keyed.begin(), keyed.end(), [&](const auto& x, const auto& y) {
         if (x.second->sideJoin_ <= lastIndex && y.second->sideJoin_ <= lastIndex && x.first != y.first) {
@@ -362,6 +362,10 @@ void BattleSide::Near(const PreBattleUnitItem& unit, float radius, List& out) co
 
 void BattleSide::ForEachInBox(float minX, float maxX, float minY, float maxY,
                               const std::function<void(PreBattleUnitItem*)>& visit) const {
+    if (items_.size() <= kWalkBelow) {
+        for (PreBattleUnitItem* u : items_) visit(u);
+        return;
+    }
     // A body stands on its place and rises above it: a unit up to the tallest body below the box counts.
     const int x0 = CellOf(minX - static_cast<float>(widest_)), x1 = CellOf(maxX + static_cast<float>(widest_));
     const int y0 = CellOf(minY - tallest_), y1 = CellOf(maxY);
