@@ -73,7 +73,13 @@ bool BattleField::RandomHit(double prob) {
 // ---- start ----
 
 void BattleField::DoGameStart(enBattleType type, int para, std::optional<std::uint64_t> seed) {
+    DoGameStart(type, para, seed, GameCore::GetBattleFormation());
+}
+
+void BattleField::DoGameStart(enBattleType type, int para, std::optional<std::uint64_t> seed,
+                              std::vector<BattleHeroEntry> formation) {
     DestoryAllBattleUnitItem();
+    formation_ = std::move(formation);
     battleType = type;
     battlePara = para;
     // One draw of the game's shared source seeds the battle when no seed is given; the decorations get
@@ -166,13 +172,12 @@ PreBattleUnitItem* BattleField::CreateUnit() {
 }
 
 void BattleField::CreateHeroes() {
-    for (const auto& hero : PlayerDatas::playerHeroDataList) {
-        if (!hero || hero->arrayingPositionId == -1) continue;
-        if (!GameDatas::FindHeroData(hero->itemId)) continue;
-        const std::size_t slot = areaList.empty() ? 0 : static_cast<std::size_t>(std::max(0, hero->arrayingPositionId)) % areaList.size();
+    for (const BattleHeroEntry& entry : formation_) {
+        if (!entry.hero || !GameDatas::FindHeroData(entry.hero->itemId)) continue;
+        const std::size_t slot = areaList.empty() ? 0 : static_cast<std::size_t>(std::max(0, entry.position)) % areaList.size();
         PreBattleUnitItem* unit = CreateUnit();
         unit->SetPosition(areaList.empty() ? Vec3{} : areaList[slot]);
-        auto controller = std::make_unique<HeroBattleUnitController>(hero, unit);
+        auto controller = std::make_unique<HeroBattleUnitController>(entry, unit);
         HeroBattleUnitController* raw = controller.get();
         unit->SetData(std::move(controller), &teammateBattleUnitItemList, &enemyBattleUnitItemList);
         teammateBattleUnitItemList.push_back(unit);
@@ -409,16 +414,8 @@ void BattleField::OnEnemyKilled(PreBattleUnitItem& enemy) {
 }
 
 void BattleField::DoDungeonsBattleOver(BattleResultData& result, int dungeonId) {
-    const DungeonsData* d = GameDatas::dungenonsDatas.find(dungeonId);
-    if (!IsDungeons() || !d) return;
-    if (d->dungeonsType != enDungeonsType::EquipmentDungeons && d->dungeonsType != enDungeonsType::GoldDungeons) return;
-    for (const DungeonsDropData& drop : d->dungeonsDropDataList) {
-        if (drop.droppedRate >= RandomValue()) {
-            const int count = drop.droppedItemNum();
-            GameCore::AddPlayerItem(drop.droppedItemId, count);
-            result.dropItemDatas[drop.droppedItemId] += count;
-        }
-    }
+    if (!IsDungeons()) return;
+    GameCore::DoDungeonsKillDrop(result, dungeonId, outcome_);
 }
 
 void BattleField::DoGameOver() {
@@ -444,8 +441,8 @@ BattleResultData BattleField::GetGameOverResult(int time) {
 
 void BattleField::OnSwitchGameSpeedClick() {
     if (playSound) playSound(enSoundType::Cj001);
-    if (PlayerDatas::playerLevel() <= 1) {
-        GameCore::Services().ShowPrompt("指挥官lv2解锁x2", true);
+    if (!GameCore::IsDoubleSpeedUnlocked()) {
+        GameCore::Services().ShowPrompt(GameCore::kDoubleSpeedLockedPrompt, true);
         return;
     }
     gameSpeed = gameSpeed == 2.0f ? 1.0f : 2.0f;

@@ -35,6 +35,7 @@
 #include "engine/Event.h"
 #include "engine/Math.h"
 #include "engine/Routine.h"
+#include "rules/GameCore.h"
 
 class HeroBattleUnitController;
 class PlayerHeroData;
@@ -118,9 +119,14 @@ public:
     std::vector<enSoundType> playedSounds;
 
     // ---- operations ----
-    // Starts a battle; the outcome stream is seeded with `seed`, or with a draw from the game's shared
-    // random source when none is given.
+    // Starts a battle with the formation the rules give (GameCore::GetBattleFormation); the outcome
+    // stream is seeded with `seed`, or with a draw from the game's shared random source when none is
+    // given. The battle changes the player's state only through GameCore::DoBattleOver at its end and
+    // GameCore::DoDungeonsKillDrop at each kill.
     void DoGameStart(enBattleType type, int para, std::optional<std::uint64_t> seed = std::nullopt);
+    // The same with a formation of the caller's.
+    void DoGameStart(enBattleType type, int para, std::optional<std::uint64_t> seed,
+                     std::vector<BattleHeroEntry> formation);
     bool IsGameLevel() const { return battleType == enBattleType::GameLevel; }
     bool IsDungeons() const { return battleType == enBattleType::Dungeons; }
     enDungeonsType GetDungeonsType() const;
@@ -224,6 +230,7 @@ private:
     std::vector<std::unique_ptr<PreBallistic>> projectiles_;
     std::vector<PreBattleUnitItem*> leaving_;
     DefenseTower tower_;
+    std::vector<BattleHeroEntry> formation_;
     GameRandom outcome_{1};
     GameRandom cosmetic_{1, 0x6a09e667f3bcc909ULL};
     OrderedMap<enTalentGainType, float> assistTalentGain_;

@@ -11,6 +11,7 @@
 #include "engine/Log.h"
 #include "player/PlayerDatas.h"
 #include "player/PlayerRecords.h"
+#include "rules/GameCore.h"
 
 int BattleTruncate(double v) {
     if (!(v == v)) return 0;
@@ -112,8 +113,12 @@ void BattleUnitBase::RemoveBuff(const BuffController* buff) {
 // ---- hero ----
 
 HeroBattleUnitController::HeroBattleUnitController(std::shared_ptr<PlayerHeroData> hero, PreBattleUnitItem* item)
-    : BattleUnitBase(item), playerHeroData(std::move(hero)) {
-    attributes_ = playerHeroData->GetHeroAttributes();
+    : HeroBattleUnitController(BattleHeroEntry{hero, hero->arrayingPositionId, hero->GetHeroAttributes()}, item) {}
+
+HeroBattleUnitController::HeroBattleUnitController(const BattleHeroEntry& entry, PreBattleUnitItem* item)
+    : BattleUnitBase(item), playerHeroData(entry.hero) {
+    attributes_ = entry.attributes;
+    position_ = entry.position;
     heroData_ = &playerHeroData->GetHeroData();
     currentBlood = GetBattleUnitMaxBlood();
     for (const auto& [slot, skillId] : playerHeroData->zhanJiList) {
@@ -132,7 +137,7 @@ std::string HeroBattleUnitController::GetSkeletonData() const {
 std::string HeroBattleUnitController::GetBattleUnitName() const { return heroData_->itemName; }
 enBattleUnitType HeroBattleUnitController::GetBattleUnitType() const { return heroData_->battleUnitItemType; }
 int HeroBattleUnitController::GetBattleUnitLevel() const { return playerHeroData->heroLevel(); }
-int HeroBattleUnitController::FormationPosition() const { return playerHeroData->arrayingPositionId; }
+int HeroBattleUnitController::FormationPosition() const { return position_; }
 std::string HeroBattleUnitController::GetWuShenJiSkillSpritePath() const {
     return "BattlePanel/SkillButtonImages/" + std::to_string(heroData_->wuShenJiId);
 }

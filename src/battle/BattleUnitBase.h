@@ -20,6 +20,7 @@ class SkillController;
 class BuffController;
 class PlayerHeroData;
 class GameRandom;
+struct BattleHeroEntry;
 
 class BattleUnitBase {
 public:
@@ -85,7 +86,10 @@ public:
 
 class HeroBattleUnitController : public BattleUnitBase {
 public:
-    // Creates the war-skills (their automatic casting starts at once) and then the god-skill.
+    // Creates the war-skills (their automatic casting starts at once) and then the god-skill, for a
+    // hero of the formation handed to the battle.
+    HeroBattleUnitController(const BattleHeroEntry& entry, PreBattleUnitItem* item);
+    // The same for a hero at its formation position with its attributes as they are now.
     HeroBattleUnitController(std::shared_ptr<PlayerHeroData> hero, PreBattleUnitItem* item);
 
     std::shared_ptr<PlayerHeroData> playerHeroData;
@@ -114,10 +118,11 @@ public:
     const BattleUnitAttributes& Attributes() const { return attributes_; }
 
 private:
-    // The hero's attributes as PlayerHeroData::GetHeroAttributes gives them at battle start. Level,
-    // star, equipment and talents cannot change while a battle runs, so this equals a fresh reading
-    // (which decodes many scrambled numbers and would dominate the battle's cost).
+    // The hero's attributes as the formation gave them at battle start. Level, star, equipment and
+    // talents cannot change while a battle runs, so this equals a fresh reading (which decodes many
+    // scrambled numbers and would dominate the battle's cost).
     BattleUnitAttributes attributes_;
+    int position_ = 0;
     const HeroData* heroData_ = nullptr;
 };
 

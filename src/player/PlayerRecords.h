@@ -82,7 +82,6 @@ public:
     bool RandomNewZhanJi(int positionId);
 
     BattleUnitAttributes GetHeroAttributes() const;
-    int GetHeroAttack() const;
     int GetHeroBattleValue() const;
 
     void SetIsNotNew();  // clears isNew and saves the heroes
