@@ -406,4 +406,8 @@ void App::SetApplicationFocus(bool focused) {
     RunFrame();
 }
 
+void KeepScreenAwake() {
+    if (SDL_WasInit(SDL_INIT_VIDEO) != 0) SDL_DisableScreenSaver();
+}
+
 }  // namespace engine

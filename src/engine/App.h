@@ -130,4 +130,7 @@ private:
     bool vsyncActive_ = false;
 };
 
+// Keeps the display from blanking while the game runs (when the video system is up).
+void KeepScreenAwake();
+
 }  // namespace engine
