@@ -112,3 +112,33 @@ TEST(BannedWordTest, GameAndServerApplyTheSameRule) {
 }
 
 }  // namespace
+
+#include "net/WebDateTime.h"
+#include "player/DateTime.h"
+#include "text/Digits.h"
+
+namespace {
+
+// The digit reader under both date-time readers: each text is read the same way by both.
+TEST(DigitsTest, BothDateTimeReadersShareTheDigitRule) {
+    struct Case {
+        const char* text;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"2026-12-24T19:30:05", true},  {"2026-12-24T19:30:5", false},  {"2026-12-24 19:30:05", false},
+        {"2026-1a-24T19:30:05", false}, {"+026-12-24T19:30:05", false}, {"2026-12-24T19:30:0\xEF", false},
+        {"", false},                    {"2026-02-29T00:00:00", false}, {"2024-02-29T23:59:59", true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(DateTime::ParseIso(c.text).has_value(), c.ok) << c.text;
+        EXPECT_EQ(ParseWebDateTime(c.text).has_value(), c.ok) << c.text;
+    }
+    int v = -1;
+    EXPECT_FALSE(text::ReadDigits("12", 1, 2, v));
+    EXPECT_FALSE(text::ReadDigits("12", 5, 1, v)) << "a start past the end is refused";
+    EXPECT_TRUE(text::ReadDigits("x0042", 1, 4, v));
+    EXPECT_EQ(v, 42);
+}
+
+}  // namespace
