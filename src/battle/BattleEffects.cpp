@@ -70,8 +70,10 @@ void AnimationController::StepAnimation(float dt) {
             Show();
         } else {
             playing_ = false;
-            if (isOverDestory) GetNode().Destroy();
-            else GetNode().SetActive(false);
+            if (isOverDestory)
+                GetNode().Destroy();
+            else
+                GetNode().SetActive(false);
             if (doOneLoopOver) doOneLoopOver();
         }
     }

@@ -23,7 +23,7 @@ int BattleRoundHalfEven(double v) {
 
 const std::map<std::string, int>& BattleField::enemyItemIncreaseHeightDict() {
     static const std::map<std::string, int> dict = {
-        {"1", -50}, {"2", -50}, {"4", 170}, {"8", 250},  {"10", -50}, {"11", 40},  {"12", 500},
+        {"1", -50}, {"2", -50}, {"4", 170},  {"8", 250},  {"10", -50}, {"11", 40},  {"12", 500},
         {"14", 60}, {"15", 50}, {"16", 500}, {"19", 100}, {"20", 270}, {"24", 170}, {"101", 70},
     };
     return dict;
@@ -31,8 +31,11 @@ const std::map<std::string, int>& BattleField::enemyItemIncreaseHeightDict() {
 
 BattleField::BattleField() {
     // The formation areas, one per formation position, in front of the tower.
-    areaList = {{-380.0f, -80.0f, 0.0f}, {-470.0f, 110.0f, 0.0f}, {-470.0f, -270.0f, 0.0f},
-                {-590.0f, 10.0f, 0.0f},  {-590.0f, -180.0f, 0.0f}};
+    areaList = {{-380.0f, -80.0f, 0.0f},
+                {-470.0f, 110.0f, 0.0f},
+                {-470.0f, -270.0f, 0.0f},
+                {-590.0f, 10.0f, 0.0f},
+                {-590.0f, -180.0f, 0.0f}};
     towerPosition = {-790.0f, -70.0f, 0.0f};
     tower_.field = this;
     defenseTowerGo = &tower_;
@@ -147,9 +150,7 @@ void BattleField::Initialise() {
     assistTalentGain_ = GameCore::GetAssistTalentGain();
 }
 
-void BattleField::RefreshSpeedButton() {
-    speedButtonPicture = gameSpeed == 2.0f ? "BattlePanel/x2" : "BattlePanel/x1";
-}
+void BattleField::RefreshSpeedButton() { speedButtonPicture = gameSpeed == 2.0f ? "BattlePanel/x2" : "BattlePanel/x1"; }
 
 void BattleField::DrawDecorations(GameRandom& random, const std::function<void(int, int, int)>& place) {
     const int W = screenWidth, H = screenHeight;
@@ -174,7 +175,8 @@ PreBattleUnitItem* BattleField::CreateUnit() {
 void BattleField::CreateHeroes() {
     for (const BattleHeroEntry& entry : formation_) {
         if (!entry.hero || !GameDatas::FindHeroData(entry.hero->itemId)) continue;
-        const std::size_t slot = areaList.empty() ? 0 : static_cast<std::size_t>(std::max(0, entry.position)) % areaList.size();
+        const std::size_t slot =
+            areaList.empty() ? 0 : static_cast<std::size_t>(std::max(0, entry.position)) % areaList.size();
         PreBattleUnitItem* unit = CreateUnit();
         unit->SetPosition(areaList.empty() ? Vec3{} : areaList[slot]);
         auto controller = std::make_unique<HeroBattleUnitController>(entry, unit);
@@ -280,7 +282,8 @@ engine::Routine BattleField::FieldLoop() {
             if (elapsed != shownSeconds_ || timerCaption.empty()) timerCaption = std::to_string(elapsed) + "s";
             shownSeconds_ = elapsed;
             if (GetDungeonsType() == enDungeonsType::GoldDungeons && dungeonsData &&
-                !dungeonsData->dungeonsDropDataList.empty() && (shownKills_ != killedEnemySumCount || goldCaption.empty())) {
+                !dungeonsData->dungeonsDropDataList.empty() &&
+                (shownKills_ != killedEnemySumCount || goldCaption.empty())) {
                 shownKills_ = killedEnemySumCount;
                 goldCaption = "金币:" + std::to_string(dungeonsData->dungeonsDropDataList.front().droppedItemNum() *
                                                        killedEnemySumCount);

@@ -76,10 +76,10 @@ public:
     int screenWidth = 1920, screenHeight = 1080;
     std::map<enSoundType, double> lastPlaySoundTimesDict;
     DefenseTower* defenseTowerGo = nullptr;  // the field's own tower
-    std::string levelCaption;      // "Lv" + id or the dungeon's name
-    std::string combatCaption;     // enemy power or "副本挑战"
-    std::string timerCaption;      // "180s"
-    std::string goldCaption;       // gold dungeon: "金币:{n}"
+    std::string levelCaption;                // "Lv" + id or the dungeon's name
+    std::string combatCaption;               // enemy power or "副本挑战"
+    std::string timerCaption;                // "180s"
+    std::string goldCaption;                 // gold dungeon: "金币:{n}"
     std::string speedButtonPicture;
     float progressFill = 0;
 

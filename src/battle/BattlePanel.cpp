@@ -106,7 +106,8 @@ void BattlePanel::OnBattleStarted() {
     if (Owner()) GetNode().SetActive(true);
     if (progressFillImage_) progressFillImage_->SetFillAmount(0);
     if (towerBloodValue_) towerBloodValue_->SetFillAmount(1.0f);
-    if (towerImage_ && drawArt) towerImage_->SetPicture("BattlePanel/TowerSkin/" + std::to_string(defenseTowerGo->towerSkinId));
+    if (towerImage_ && drawArt)
+        towerImage_->SetPicture("BattlePanel/TowerSkin/" + std::to_string(defenseTowerGo->towerSkinId));
     if (skillIdToSkillEffectIdDatas.empty()) LoadSkillEffectMap();
     lastDepthSortStep_ = -1;
 }
@@ -174,7 +175,8 @@ void BattlePanel::GenerateMap(int index) {
     engine::TexturePtr bg, decorations[10], prospect, vision, surface;
     if (drawArt) {
         bg = engine::Resources::LoadPicture(folder + "/ItemBg");
-        for (int n = 0; n < 10; ++n) decorations[n] = engine::Resources::LoadPicture(folder + "/Item" + std::to_string(n));
+        for (int n = 0; n < 10; ++n)
+            decorations[n] = engine::Resources::LoadPicture(folder + "/Item" + std::to_string(n));
         prospect = engine::Resources::LoadPicture(folder + "/ProspectLayer");
         vision = engine::Resources::LoadPicture(folder + "/VisionLayer");
         surface = engine::Resources::LoadPicture(folder + "/SurfaceLayer");
@@ -186,8 +188,10 @@ void BattlePanel::GenerateMap(int index) {
         n->SetAnchoredPosition(at);
         auto* img = n->AddComponent<engine::Image>();
         img->raycastTarget = false;
-        if (tex) img->SetTexture(tex);
-        else img->color = engine::Color::Clear();
+        if (tex)
+            img->SetTexture(tex);
+        else
+            img->color = engine::Color::Clear();
         return n;
     };
     auto native = [](const engine::TexturePtr& tex) {
@@ -209,20 +213,24 @@ void BattlePanel::GenerateMap(int index) {
     }
     if (vision) {
         const float w = static_cast<float>(W);
-        tile("VisionLayer", vision, {0, static_cast<float>(b)}, {w, w * static_cast<float>(vision->Height()) / static_cast<float>(vision->Width())});
+        tile("VisionLayer", vision, {0, static_cast<float>(b)},
+             {w, w * static_cast<float>(vision->Height()) / static_cast<float>(vision->Width())});
     }
     if (surface) {
         const float h = static_cast<float>(H + 50);
-        tile("SurfaceLayer", surface, {0, 0}, {h * static_cast<float>(surface->Width()) / static_cast<float>(surface->Height()), h});
+        tile("SurfaceLayer", surface, {0, 0},
+             {h * static_cast<float>(surface->Width()) / static_cast<float>(surface->Height()), h});
     }
     DrawDecorations(CosmeticRandom(), [&](int which, int x, int y) {
         if (drawArt && decorations[which]) {
-            tile("Item", decorations[which], {static_cast<float>(x), static_cast<float>(y)}, native(decorations[which]));
+            tile("Item", decorations[which], {static_cast<float>(x), static_cast<float>(y)},
+                 native(decorations[which]));
         }
     });
     if (prospect) {
         const float w = static_cast<float>(W);
-        tile("ProspectLayer", prospect, {0, static_cast<float>(-a)}, {w, w * static_cast<float>(prospect->Height()) / static_cast<float>(prospect->Width())});
+        tile("ProspectLayer", prospect, {0, static_cast<float>(-a)},
+             {w, w * static_cast<float>(prospect->Height()) / static_cast<float>(prospect->Width())});
     }
     if (towerNode_) towerNode_->SetAsLastSibling();
 }
@@ -254,7 +262,8 @@ void BattlePanel::OnUnitEntered(PreBattleUnitItem& unit) {
     views_.push_back(view);
     viewOf_[&unit] = view;
     if (base.isEnemy() && static_cast<const EnemyBattleUnitController&>(base).isEnemyBoss()) {
-        const auto* boss = dynamic_cast<const BossEnemyData*>(static_cast<const EnemyBattleUnitController&>(base).battleEnemyData);
+        const auto* boss =
+            dynamic_cast<const BossEnemyData*>(static_cast<const EnemyBattleUnitController&>(base).battleEnemyData);
         const float at = boss ? boss->createBossTimeNode : 0.0f;
         BossIcon icon;
         icon.boss = &unit;
@@ -318,9 +327,10 @@ void BattlePanel::OnSkillEffect(SkillController& skill, const std::vector<PreBat
     const bool negative = skillData->duration < 0.0f || skillData->skillSpaceTime < 0.0f;
     const float lifetime = negative ? 1.0f : skillData->duration;
     const bool isEnemy = skill.battleUnitBase->isEnemy();
-    const engine::Color colour = skillData->resultType == enSkillResultType::Damage ? engine::Color::FromRGBA(0xFF7A3CFF)
-                                 : skillData->resultType == enSkillResultType::Cure ? engine::Color::FromRGBA(0x6CFF9AFF)
-                                                                                  : engine::Color::FromRGBA(0x9EE6FFFF);
+    const engine::Color colour =
+        skillData->resultType == enSkillResultType::Damage ? engine::Color::FromRGBA(0xFF7A3CFF)
+        : skillData->resultType == enSkillResultType::Cure ? engine::Color::FromRGBA(0x6CFF9AFF)
+                                                           : engine::Color::FromRGBA(0x9EE6FFFF);
     const bool hasData = EffectDataExists(path);
     // Without skeletal data the effect is the frame pictures under the path; without those either, the
     // built-in burst stands in (the missing art is logged once per path).

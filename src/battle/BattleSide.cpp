@@ -207,7 +207,8 @@ void BattleSide::VisitRings(Vec3 at, Visit&& visit) const {
     // visit(unit) for the units of ring r (only the cells inside the side's bounds), then KeepGoing says
     // whether ring r + 1 is needed.
     const int cx = CellOf(at.x), cy = CellOf(at.y);
-    const int reach = std::max({std::abs(cx - minCx_), std::abs(cx - maxCx_), std::abs(cy - minCy_), std::abs(cy - maxCy_)});
+    const int reach =
+        std::max({std::abs(cx - minCx_), std::abs(cx - maxCx_), std::abs(cy - minCy_), std::abs(cy - maxCy_)});
     auto cell = [&](int x, int y) {
         for (PreBattleUnitItem* u : CellAt(x, y)->units) visit(u);
     };

@@ -56,7 +56,8 @@ public:
     void Near(const PreBattleUnitItem& unit, float radius, List& out) const;
     // Calls `visit` for every unit whose body may overlap the box [minX, maxX] x [minY, maxY] (a
     // superset, in no particular order).
-    void ForEachInBox(float minX, float maxX, float minY, float maxY, const std::function<void(PreBattleUnitItem*)>& visit) const;
+    void ForEachInBox(float minX, float maxX, float minY, float maxY,
+                      const std::function<void(PreBattleUnitItem*)>& visit) const;
 
     // ---- bookkeeping ----
     // A unit of this side moved, or got its body (called by the unit).

@@ -194,7 +194,7 @@ int EnemyBattleUnitController::GetBossZhanJiId(const BossEnemyData& boss, GameRa
                         candidates.push_back(id);
                 }
                 break;
-            default: engine::Log("技能随机类型错误"); break;
+            default: engine::Log("Boss技能表中有无法识别的随机方式，这一行不提供候选技能: " + std::to_string(entry.isRandomSkill)); break;
         }
     }
     if (candidates.empty()) return -1;  // no skill: the boss fights without one

@@ -69,7 +69,8 @@ void BattleUnitView::Build(BattlePanel* panel, const PreBattleUnitItem* unit) {
             look.metal = engine::Color::FromRGBA(0x6E7680FF);
             look.skin = engine::Color::FromRGBA(0x9FB5A0FF);
             look.glow = engine::Color::FromRGBA(0xFF6A4AFF);
-            look.weapon = base.GetBattleUnitType() == enBattleUnitType::Long ? engine::WeaponKind::Bow : engine::WeaponKind::Axe;
+            look.weapon =
+                base.GetBattleUnitType() == enBattleUnitType::Long ? engine::WeaponKind::Bow : engine::WeaponKind::Axe;
             if (static_cast<const EnemyBattleUnitController&>(base).isEnemyBoss()) look.size = 1.8f;
         }
         skeletonView->SetAppearance(look);
@@ -148,10 +149,12 @@ void BattleUnitView::RefreshBuffFlags() {
     float x = -static_cast<float>(buffs.size() - 1) * (PreBattleUnitItem::buffWidth + 4) * 0.5f;
     for (const auto& [type, list] : buffs) {
         engine::Node* flag = buffGridTransform->CreateChild("BuffFlg");
-        flag->SetSize({static_cast<float>(PreBattleUnitItem::buffWidth), static_cast<float>(PreBattleUnitItem::buffHeight)});
+        flag->SetSize(
+            {static_cast<float>(PreBattleUnitItem::buffWidth), static_cast<float>(PreBattleUnitItem::buffHeight)});
         flag->SetAnchoredPosition({x, 0});
         engine::Node* pic = flag->CreateChild("BuffImage");
-        pic->SetSize({static_cast<float>(PreBattleUnitItem::buffWidth), static_cast<float>(PreBattleUnitItem::buffHeight)});
+        pic->SetSize(
+            {static_cast<float>(PreBattleUnitItem::buffWidth), static_cast<float>(PreBattleUnitItem::buffHeight)});
         auto* img = pic->AddComponent<engine::Image>();
         img->raycastTarget = false;
         img->SetPicture("BuffImages/" + std::to_string(static_cast<int>(type)));

@@ -83,7 +83,8 @@ void PreBallistic::StepContacts() {
         side->ForEachInBox(position_.x - kRadius, position_.x + kRadius, position_.y - kRadius, position_.y + kRadius,
                            [&](PreBattleUnitItem* u) { scratch_.push_back(u); });
         for (PreBattleUnitItem* t : touching_) {
-            if (side->Contains(t) && std::find(scratch_.begin(), scratch_.end(), t) == scratch_.end()) scratch_.push_back(t);
+            if (side->Contains(t) && std::find(scratch_.begin(), scratch_.end(), t) == scratch_.end())
+                scratch_.push_back(t);
         }
         for (PreBattleUnitItem* u : scratch_) {
             if (hit_) return;
@@ -99,8 +100,8 @@ void PreBallistic::OnTouch(PreBattleUnitItem* unit) {
         enemies = shooter->enemyBattleUnitItemList;
     } else if (field_) {
         // The shooter is gone; its side is known from the target's side.
-        const bool targetIsHero = Present(beAttackedBattleUnitItem) &&
-                                  field_->teammateBattleUnitItemList.Contains(beAttackedBattleUnitItem);
+        const bool targetIsHero =
+            Present(beAttackedBattleUnitItem) && field_->teammateBattleUnitItemList.Contains(beAttackedBattleUnitItem);
         enemies = targetIsHero ? &field_->teammateBattleUnitItemList : &field_->enemyBattleUnitItemList;
     }
     if (!enemies || !enemies->Contains(unit)) return;

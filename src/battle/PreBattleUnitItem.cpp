@@ -39,7 +39,8 @@ void PreBattleUnitItem::Build(BattleField* field) {
 
 PreBattleUnitItem::Totals& PreBattleUnitItem::Stats() {
     static Totals scratch;
-    if (!field_ || statsIndex_ < 0 || static_cast<std::size_t>(statsIndex_) >= field_->unitTotals.size()) return scratch;
+    if (!field_ || statsIndex_ < 0 || static_cast<std::size_t>(statsIndex_) >= field_->unitTotals.size())
+        return scratch;
     return field_->unitTotals[static_cast<std::size_t>(statsIndex_)];
 }
 
@@ -204,8 +205,10 @@ void PreBattleUnitItem::RunCompletionCallbacks() {
 
 void PreBattleUnitItem::FaceToEnemy(const PreBattleUnitItem* target) {
     if (!target) return;
-    if (target->position_.x > position_.x) SkeletonFlipByX(true);
-    else if (target->position_.x < position_.x) SkeletonFlipByX(false);
+    if (target->position_.x > position_.x)
+        SkeletonFlipByX(true);
+    else if (target->position_.x < position_.x)
+        SkeletonFlipByX(false);
 }
 
 void PreBattleUnitItem::StepAnimation(float dt) {

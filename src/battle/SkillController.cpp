@@ -243,7 +243,7 @@ void SkillController::DoSkillResult(const std::vector<PreBattleUnitItem*>& units
                 } else if (const float* g = gain(enTalentGainType::EnemyCure)) {
                     const float off = v * *g;
                     v -= off;
-                    engine::Log("如果玩家天赋中包含“敌方治疗减成”天赋，则敌人执行治疗减成" + std::to_string(off));
+                    engine::Log("敌方治疗减成天赋减少了敌人的治疗: " + std::to_string(off));
                 }
                 panel->PlaySound(enSoundType::Jn_zl);
                 const int before = u->battleUnitBase->currentBlood;

@@ -422,7 +422,7 @@ void Writer::String(std::string_view value) {
 void Writer::Float(float value) {
     BeforeValue();
     if (!std::isfinite(value)) {
-        String(FormatFloat(value));  // the original serializer writes non-finite numbers as text
+        String(FormatFloat(value));  // non-finite numbers are written as text, which reads back
         return;
     }
     out_ += FormatFloat(value);

@@ -31,10 +31,22 @@ std::vector<Utf8Case> Utf8Cases() {
         {"chinese", "霜原", {U'霜', U'原'}, true},
         {"four bytes", "\xF0\x9F\x98\x80", {0x1F600}, true},
         {"replacement itself", "\xEF\xBF\xBD", {R}, true},
-        {"stray continuation", "a\x80" "b", {U'a', R, U'b'}, false},
-        {"bad lead", "\xFF" "a", {R, U'a'}, false},
+        {"stray continuation",
+         "a\x80"
+         "b",
+         {U'a', R, U'b'},
+         false},
+        {"bad lead",
+         "\xFF"
+         "a",
+         {R, U'a'},
+         false},
         {"cut by the end", "a\xE9\x9C", {U'a', R}, false},
-        {"cut by a new character", "\xE9\x9C" "a", {R, U'a'}, false},
+        {"cut by a new character",
+         "\xE9\x9C"
+         "a",
+         {R, U'a'},
+         false},
         {"cut before a chinese one", "\xE9霜", {R, U'霜'}, false},
         {"overlong two bytes", "\xC0\x80", {R, R}, false},
         {"overlong three bytes", "\xE0\x80\x80", {R}, false},
@@ -126,9 +138,15 @@ TEST(DigitsTest, BothDateTimeReadersShareTheDigitRule) {
         bool ok;
     };
     const Case cases[] = {
-        {"2026-12-24T19:30:05", true},  {"2026-12-24T19:30:5", false},  {"2026-12-24 19:30:05", false},
-        {"2026-1a-24T19:30:05", false}, {"+026-12-24T19:30:05", false}, {"2026-12-24T19:30:0\xEF", false},
-        {"", false},                    {"2026-02-29T00:00:00", false}, {"2024-02-29T23:59:59", true},
+        {"2026-12-24T19:30:05", true},
+        {"2026-12-24T19:30:5", false},
+        {"2026-12-24 19:30:05", false},
+        {"2026-1a-24T19:30:05", false},
+        {"+026-12-24T19:30:05", false},
+        {"2026-12-24T19:30:0\xEF", false},
+        {"", false},
+        {"2026-02-29T00:00:00", false},
+        {"2024-02-29T23:59:59", true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(DateTime::ParseIso(c.text).has_value(), c.ok) << c.text;
