@@ -53,6 +53,7 @@ void BattleSide::Remove(PreBattleUnitItem* unit) {
     if (it == items_.end()) return;
     items_.erase(it);
     GridErase(unit);
+    lastTiesSeq_ = 0;
     unit->side_ = nullptr;
 }
 
@@ -63,6 +64,7 @@ void BattleSide::clear() {
     }
     items_.clear();
     sorts_.clear();
+    lastTiesSeq_ = 0;
     cells_.clear();
     minCx_ = minCy_ = 0;
     maxCx_ = maxCy_ = -1;
@@ -263,8 +265,10 @@ int BattleSide::SortBy(const PreBattleUnitItem& sorter) {
                items_.front()->halfWidth_;
     }
     NearestVisit v{sorter.position_, sorter.halfWidth_, widest_};
+    v.ties = &lastTies_;
     VisitRings(sorter.position_, v);
     sorts_.push_back({sorter.position_, sorter.halfWidth_, ++g_seq});
+    lastTiesSeq_ = g_seq;  // the head is among these until something moves or leaves
     return v.best;
 }
 
@@ -274,10 +278,15 @@ PreBattleUnitItem* BattleSide::front() const {
     const SortRecord& last = sorts_.back();
     if (lastMoveSeq_ < last.seq) {
         // Nothing moved since the latest sort: its nearest units (by the grid) are the candidates.
-        std::vector<PreBattleUnitItem*> ties;
-        NearestVisit v{last.place, last.halfWidth, widest_};
-        v.ties = &ties;
-        VisitRings(last.place, v);
+        std::vector<PreBattleUnitItem*> found;
+        const std::vector<PreBattleUnitItem*>* candidates = &lastTies_;
+        if (lastTiesSeq_ != last.seq) {
+            NearestVisit v{last.place, last.halfWidth, widest_};
+            v.ties = &found;
+            VisitRings(last.place, v);
+            candidates = &found;
+        }
+        const std::vector<PreBattleUnitItem*>& ties = *candidates;
         // Units that joined after the latest sort did not take part in it and come after those that did.
         PreBattleUnitItem* best = nullptr;
         for (PreBattleUnitItem* u : ties) {
