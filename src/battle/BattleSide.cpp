@@ -264,6 +264,30 @@ int BattleSide::SortBy(const PreBattleUnitItem& sorter) {
         return static_cast<int>(Distance3(sorter.position_, items_.front()->position_)) - sorter.halfWidth_ -
                items_.front()->halfWidth_;
     }
+    if (items_.size() <= kWalkBelow) {
+        // A small side is sorted at once (a stable sort, as the rules say): the list is its order.
+        Materialise();
+        keyScratch_.clear();
+        for (PreBattleUnitItem* u : items_) {
+            keyScratch_.emplace_back(static_cast<int>(Distance3(sorter.position_, u->position_)) - sorter.halfWidth_ -
+                                         u->halfWidth_,
+                                     u);
+        }
+        for (std::size_t i = 1; i < keyScratch_.size(); ++i) {
+            const auto item = keyScratch_[i];
+            std::size_t j = i;
+            while (j > 0 && keyScratch_[j - 1].first > item.first) {
+                keyScratch_[j] = keyScratch_[j - 1];
+                --j;
+            }
+            keyScratch_[j] = item;
+        }
+        for (std::size_t i = 0; i < keyScratch_.size(); ++i) {
+            items_[i] = keyScratch_[i].second;
+            items_[i]->sideRank_ = i;
+        }
+        return keyScratch_.front().first;
+    }
     NearestVisit v{sorter.position_, sorter.halfWidth_, widest_};
     v.ties = &lastTies_;
     VisitRings(sorter.position_, v);
