@@ -269,9 +269,8 @@ int BattleSide::SortBy(const PreBattleUnitItem& sorter) {
         Materialise();
         keyScratch_.clear();
         for (PreBattleUnitItem* u : items_) {
-            keyScratch_.emplace_back(static_cast<int>(Distance3(sorter.position_, u->position_)) - sorter.halfWidth_ -
-                                         u->halfWidth_,
-                                     u);
+            keyScratch_.emplace_back(
+                static_cast<int>(Distance3(sorter.position_, u->position_)) - sorter.halfWidth_ - u->halfWidth_, u);
         }
         for (std::size_t i = 1; i < keyScratch_.size(); ++i) {
             const auto item = keyScratch_[i];
@@ -394,10 +393,9 @@ void BattleSide::Near(const PreBattleUnitItem& unit, float radius, List& out) co
     for (std::size_t i = 0; i < keyed.size(); ++i) out[i] = keyed[i].second;
 }
 
-void BattleSide::ForEachInBox(float minX, float maxX, float minY, float maxY,
-                              const std::function<void(PreBattleUnitItem*)>& visit) const {
+void BattleSide::InBox(float minX, float maxX, float minY, float maxY, List& out) const {
     if (items_.size() <= kWalkBelow) {
-        for (PreBattleUnitItem* u : items_) visit(u);
+        out.insert(out.end(), items_.begin(), items_.end());
         return;
     }
     // A body stands on its place and rises above it: a unit up to the tallest body below the box counts.
@@ -405,7 +403,8 @@ void BattleSide::ForEachInBox(float minX, float maxX, float minY, float maxY,
     const int y0 = CellOf(minY - tallest_), y1 = CellOf(maxY);
     for (int x = std::max(x0, minCx_); x <= std::min(x1, maxCx_); ++x) {
         for (int y = std::max(y0, minCy_); y <= std::min(y1, maxCy_); ++y) {
-            for (PreBattleUnitItem* u : CellAt(x, y)->units) visit(u);
+            const auto& units = CellAt(x, y)->units;
+            out.insert(out.end(), units.begin(), units.end());
         }
     }
 }

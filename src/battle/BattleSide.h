@@ -13,7 +13,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 #include "engine/Math.h"
@@ -54,10 +53,9 @@ public:
     // The units of this side whose centre lies closer than `radius` to `unit` (not the unit itself, not
     // at its very place), in the current order of the list.
     void Near(const PreBattleUnitItem& unit, float radius, List& out) const;
-    // Calls `visit` for every unit whose body may overlap the box [minX, maxX] x [minY, maxY] (a
-    // superset, in no particular order).
-    void ForEachInBox(float minX, float maxX, float minY, float maxY,
-                      const std::function<void(PreBattleUnitItem*)>& visit) const;
+    // Appends every unit whose body may overlap the box [minX, maxX] x [minY, maxY] (a superset, in
+    // no particular order).
+    void InBox(float minX, float maxX, float minY, float maxY, List& out) const;
 
     // ---- bookkeeping ----
     // A unit of this side moved, or got its body (called by the unit).

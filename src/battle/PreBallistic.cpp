@@ -80,8 +80,8 @@ void PreBallistic::StepContacts() {
     };
     for (const BattleSide* side : {&field_->teammateBattleUnitItemList, &field_->enemyBattleUnitItemList}) {
         scratch_.clear();
-        side->ForEachInBox(position_.x - kRadius, position_.x + kRadius, position_.y - kRadius, position_.y + kRadius,
-                           [&](PreBattleUnitItem* u) { scratch_.push_back(u); });
+        side->InBox(position_.x - kRadius, position_.x + kRadius, position_.y - kRadius, position_.y + kRadius,
+                    scratch_);
         for (PreBattleUnitItem* t : touching_) {
             if (side->Contains(t) && std::find(scratch_.begin(), scratch_.end(), t) == scratch_.end())
                 scratch_.push_back(t);

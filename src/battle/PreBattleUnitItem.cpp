@@ -213,7 +213,8 @@ void PreBattleUnitItem::FaceToEnemy(const PreBattleUnitItem* target) {
 
 void PreBattleUnitItem::StepAnimation(float dt) {
     if (gone_) return;
-    animation_.Advance(dt, [this] { RunCompletionCallbacks(); });
+    animation_.Advance(
+        dt, [](void* self) { static_cast<PreBattleUnitItem*>(self)->RunCompletionCallbacks(); }, this);
 }
 
 // ---- targets ----

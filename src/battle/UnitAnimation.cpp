@@ -29,7 +29,7 @@ float UnitAnimation::Duration() const {
     return current_.empty() ? 0.0f : 1.0f;
 }
 
-void UnitAnimation::Advance(float seconds, const std::function<void()>& onComplete) {
+void UnitAnimation::Advance(float seconds, void (*onComplete)(void*), void* context) {
     if (!(seconds > 0.0f) || current_.empty() || complete_) return;
     const float duration = Duration();
     time_ += seconds;
@@ -41,7 +41,7 @@ void UnitAnimation::Advance(float seconds, const std::function<void()>& onComple
             time_ = duration;
             complete_ = true;
         }
-        if (onComplete) onComplete();
+        if (onComplete) onComplete(context);
         if (generation != generation_ || complete_) return;
     }
     if (loop_ && time_ >= duration) time_ = std::fmod(time_, duration);

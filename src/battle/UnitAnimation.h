@@ -8,7 +8,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -32,8 +31,8 @@ public:
     // Changes at every Play (views restart their picture then).
     std::uint64_t Generation() const { return generation_; }
 
-    // Moves on by `seconds`; `onComplete` runs at each completion (it may start another animation).
-    void Advance(float seconds, const std::function<void()>& onComplete);
+    // Moves on by `seconds`; onComplete(context) runs at each completion (it may start another animation).
+    void Advance(float seconds, void (*onComplete)(void*), void* context);
 
 private:
     std::shared_ptr<const engine::AnimationSkeleton> skeleton_;
