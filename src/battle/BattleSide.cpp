@@ -10,8 +10,8 @@ using engine::Vec3;
 namespace {
 
 constexpr float kCell = 64.0f;
-// Sides of at most this many units are walked whole instead of searched through the grid.
-constexpr std::size_t kWalkBelow = 48;
+// Sides of at most this many units are sorted at once and walked whole instead of searched.
+std::size_t kWalkBelow = 48;
 
 // Sequence numbers of moves and sorts, shared by every side: a sort sees the moves made before it.
 std::uint64_t g_seq = 0;
@@ -29,6 +29,8 @@ Vec3 BattleSide::PlaceAt(const PreBattleUnitItem& u, std::uint64_t seq) {
     }
     return u.sideStepStart_;
 }
+
+void BattleSide::SetSmallSideLimit(std::size_t units) { kWalkBelow = units; }
 
 int BattleSide::CellOf(float v) { return static_cast<int>(std::floor(v / kCell)); }
 
@@ -372,7 +374,19 @@ struct RadiusVisit {
 void BattleSide::Near(const PreBattleUnitItem& unit, float radius, List& out) const {
     out.clear();
     RadiusVisit v{&unit, radius, &out};
-    VisitRings(unit.position_, v);
+    if (items_.size() <= kWalkBelow) {
+        for (PreBattleUnitItem* u : items_) v(u);
+    } else {
+        // The cells the square around the circle touches.
+        const Vec3 at = unit.position_;
+        const int x0 = std::max(CellOf(at.x - radius), minCx_), x1 = std::min(CellOf(at.x + radius), maxCx_);
+        const int y0 = std::max(CellOf(at.y - radius), minCy_), y1 = std::min(CellOf(at.y + radius), maxCy_);
+        for (int y = y0; y <= y1; ++y) {
+            for (int x = x0; x <= x1; ++x) {
+                for (PreBattleUnitItem* u : CellAt(x, y)->units) v(u);
+            }
+        }
+    }
     if (out.size() <= 1) return;
     if (sorts_.empty()) {
         std::sort(out.begin(), out.end(), [](auto* a, auto* b) { return a->sideRank_ < b->sideRank_; });

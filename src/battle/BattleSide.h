@@ -57,6 +57,10 @@ public:
     // no particular order).
     void InBox(float minX, float maxX, float minY, float maxY, List& out) const;
 
+    // Sides of at most this many units (48 unless set) are sorted at once and walked whole, as the
+    // rules describe it; larger ones use the grid and the recorded sorts. Both give the same answers.
+    static void SetSmallSideLimit(std::size_t units);
+
     // ---- bookkeeping ----
     // A unit of this side moved, or got its body (called by the unit).
     void Moved(PreBattleUnitItem& unit);

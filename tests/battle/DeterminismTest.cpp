@@ -159,3 +159,39 @@ TEST_F(DeterminismTest, SimulatorRunsAreRepeatable) {
 
 }  // namespace
 }  // namespace bt
+
+namespace bt {
+namespace {
+
+// Large sides answer through the grid and the recorded sorts; small ones are sorted at once, exactly
+// as the rules describe it. The same crowded battle gives the same result either way.
+TEST_F(DeterminismTest, CrowdsGiveTheSameBattleThroughTheGridAsSortedInFull) {
+    LevelData& level = MakeLevel(8);
+    AddWave(level.enemyDataList, enBattleType::GameLevel, kMeleeEnemy, 0.2f, 1.5f, 30, 3);
+    AddWave(level.enemyDataList, enBattleType::GameLevel, kLongEnemy, 1.0f, 2.0f, 20, 2);
+    AddBoss(level.enemyDataList, enBattleType::GameLevel, kBossEnemy, 0.5f);
+    auto melee = PlaceHero(kMeleeHero, 0);
+    auto ranged = PlaceHero(kLongHero, 1);
+    std::vector<BattleHeroEntry> formation;
+    for (int i = 0; i < 70; ++i) {
+        auto& hero = i % 3 == 0 ? ranged : melee;
+        formation.push_back({hero, i, hero->GetHeroAttributes()});
+    }
+    auto run = [&](std::size_t smallSide) {
+        BattleSide::SetSmallSideLimit(smallSide);
+        CommonFunctions::SetRandomSeed(31);
+        panel->DoGameStart(enBattleType::GameLevel, 8, 777, formation);
+        while (!panel->IsOver() && panel->StepCount() < 60 * 120) Steps(1);
+        Trace t = Collect();
+        panel->ExitBattle();
+        BattleSide::SetSmallSideLimit(48);
+        return t;
+    };
+    const Trace sorted = run(100000);
+    const Trace grid = run(0);
+    EXPECT_EQ(grid, sorted);
+    EXPECT_GT(sorted.killed, 30);
+}
+
+}  // namespace
+}  // namespace bt
