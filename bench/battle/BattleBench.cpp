@@ -1,6 +1,6 @@
-// How fast the battle runs headless: a whole 180 s campaign battle (5 heroes, 55 enemies in waves and a
-// boss that outlasts the timer: 61 units over its course, 15 to 25 on the field at a time) and one
-// fixed step with 200 units on the field, 100 a side.
+// How fast the battle runs: a whole 180 s campaign battle (5 heroes, 55 enemies in waves and a boss that
+// outlasts the timer: 61 units over its course, 15 to 25 on the field at a time), by the simulation
+// alone and on the battle view, and one fixed step of crowds of 50 to 1600 units.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -139,33 +139,60 @@ void BM_CampaignBattle180s(benchmark::State& state) {
 }
 BENCHMARK(BM_CampaignBattle180s)->Unit(benchmark::kMillisecond);
 
-void BM_StepWith200Units(benchmark::State& state) {
+// The same battle on the battle view (BattlePanel with its nodes, pictures off), as the game runs it.
+void BM_CampaignBattle180sWithView(benchmark::State& state) {
     TheWorld();
+    std::int64_t steps = 0;
+    for (auto _ : state) {
+        CommonFunctions::SetRandomSeed(42);
+        engine::Node root("Bench");
+        auto* panel = root.AddComponent<BattlePanel>();
+        panel->drawArt = false;
+        panel->DoGameStart(enBattleType::GameLevel, kLevel, 42);
+        while (!panel->IsOver() && panel->StepCount() < 1800 * 60) panel->Step();
+        steps = panel->StepCount();
+        panel->ExitBattle();
+    }
+    state.counters["steps"] = static_cast<double>(steps);
+}
+BENCHMARK(BM_CampaignBattle180sWithView)->Unit(benchmark::kMillisecond);
+
+// One step of a crowded field: n units, half a side, in blocks of ranks that have met.
+template <bool WithView>
+void BM_StepCrowd(benchmark::State& state) {
+    TheWorld();
+    const int perSide = static_cast<int>(state.range(0)) / 2;
     CommonFunctions::SetRandomSeed(7);
     engine::Node root("Bench");
-    auto* panel = root.AddComponent<BattlePanel>();
-    panel->drawArt = false;
+    std::unique_ptr<BattleField> alone;
+    BattleField* panel = nullptr;
+    if (WithView) {
+        auto* view = root.AddComponent<BattlePanel>();
+        view->drawArt = false;
+        panel = view;
+    } else {
+        alone = std::make_unique<BattleField>();
+        panel = alone.get();
+    }
     panel->DoGameStart(enBattleType::GameLevel, kLevel);
     panel->DestoryAllBattleUnitItem();
     static std::vector<std::unique_ptr<OrdinaryEnemyData>> records;
     auto hero = PlayerDatas::playerHeroDataList.front();
-    for (int i = 0; i < 100; ++i) {
-        const float y = -400.0f + 6.5f * static_cast<float>(i);
-        engine::Node* hn = panel->UnitLayer()->CreateChild("H");
-        auto* h = hn->AddComponent<PreBattleUnitItem>();
-        h->Build(panel);
-        h->SetPosition({-300.0f - static_cast<float>(i % 5) * 40.0f, y, 0});
+    for (int i = 0; i < perSide; ++i) {
+        // Blocks of 100 a side in five ranks (6.5 apart in y, 40 in x); further blocks stand behind.
+        const float y = -400.0f + 6.5f * static_cast<float>(i % 100);
+        const float back = 200.0f * static_cast<float>(i / 100);
+        auto* h = panel->CreateUnit();
+        h->SetPosition({-300.0f - back - static_cast<float>(i % 5) * 40.0f, y, 0});
         h->SetData(std::make_unique<HeroBattleUnitController>(hero, h), &panel->teammateBattleUnitItemList,
                    &panel->enemyBattleUnitItemList);
         panel->teammateBattleUnitItemList.push_back(h);
         auto rec = std::make_unique<OrdinaryEnemyData>(enBattleType::GameLevel);
         rec->enemyId = i % 3 == 2 ? 905 : 904;  // tough enough to stay on the field
         rec->enemyLevel = 1;
-        engine::Node* en = panel->UnitLayer()->CreateChild("E");
-        auto* e = en->AddComponent<PreBattleUnitItem>();
-        e->Build(panel);
+        auto* e = panel->CreateUnit();
         auto c = std::make_unique<EnemyBattleUnitController>(rec.get(), e, 0.0f);
-        e->SetPosition({300.0f + static_cast<float>(i % 5) * 40.0f, y, -y});
+        e->SetPosition({300.0f + back + static_cast<float>(i % 5) * 40.0f, y, -y});
         panel->enemyBattleUnitItemList.push_back(e);
         e->SetData(std::move(c), &panel->enemyBattleUnitItemList, &panel->teammateBattleUnitItemList);
         records.push_back(std::move(rec));
@@ -176,6 +203,9 @@ void BM_StepWith200Units(benchmark::State& state) {
                                                   panel->enemyBattleUnitItemList.size());
     panel->ExitBattle();
 }
-BENCHMARK(BM_StepWith200Units)->Unit(benchmark::kMicrosecond);
+// The simulation alone, and on the battle view (one BattleUnitView per unit).
+BENCHMARK(BM_StepCrowd<false>)->Name("BM_StepCrowd")->Arg(50)->Arg(200)->Arg(800)->Arg(1600)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StepCrowd<true>)->Name("BM_StepCrowdWithView")->Arg(50)->Arg(200)->Arg(800)->Arg(1600)->Unit(benchmark::kMicrosecond);
+
 
 }  // namespace

@@ -213,8 +213,9 @@ int RunBattleLaunch(engine::App& app, const BattleLaunchOptions& options, const 
     screens->AddComponent<engine::ScreenStack>();
     PromptPanel::Create(*screens);
     GameCore::SetServices(std::make_shared<LaunchServices>());
+    // As frostknight-sim --seed does: the game's source and the battle's outcome stream from the seed.
     if (run.seed) CommonFunctions::SetRandomSeed(*run.seed);
-    panel->DoGameStart(options.type, options.para);
+    panel->DoGameStart(options.type, options.para, run.seed);
 
     int frames = 0;
     while (!app.QuitRequested() && !left) {

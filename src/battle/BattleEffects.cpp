@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "battle/BattlePanel.h"
-#include "battle/BattleUnitBase.h"
 #include "battle/PreBattleUnitItem.h"
 #include "engine/Log.h"
 #include "engine/media/AnimationView.h"
@@ -15,113 +14,25 @@ using engine::Vec3;
 
 namespace {
 
-float UnitHeight(const PreBattleUnitItem& u) { return u.BodyHeight(); }
-
 Vec2 UnitCentre(const PreBattleUnitItem& u) {
     const Vec3 p = u.Position();
-    return {p.x, p.y + UnitHeight(u) * 0.5f};
+    return {p.x, p.y + u.BodyHeight() * 0.5f};
 }
 
 }  // namespace
 
-// ---- projectile ----
+// ---- stepping ----
 
-PreBallistic::~PreBallistic() {
-    if (panel_) panel_->Scheduler().StopAllOn(&host_);
+BattleEffectStepped::~BattleEffectStepped() { LeaveBattle(); }
+
+void BattleEffectStepped::JoinBattle(BattlePanel* panel) {
+    if (steppedBy_ == panel || !panel) return;
+    LeaveBattle();
+    panel->RegisterEffect(this);
 }
 
-bool PreBallistic::Alive(PreBattleUnitItem* unit) const {
-    return unit && unit->battleUnitBase && unit->battleUnitBase->isAlive();
-}
-
-void PreBallistic::Launch(BattlePanel* panel, PreBattleUnitItem* shooter, PreBattleUnitItem* target) {
-    panel_ = panel;
-    attackUnitItem = shooter;
-    beAttackedBattleUnitItem = target;
-    shooterRef_ = engine::NodeRef(&shooter->GetNode());
-    targetRef_ = engine::NodeRef(&target->GetNode());
-    position_ = shooter->Position() + Vec3(0.0f, 100.0f, 0.0f);
-    position_.z = 0.0f;
-    goal_ = target->Position();
-    GetNode().SetAnchoredPosition({position_.x, position_.y});
-    JoinBattle(panel);
-    panel->projectilesLaunched += 1;
-    panel->Scheduler().Start(Flight(), nullptr, &host_);
-}
-
-engine::Routine PreBallistic::Flight() {
-    for (;;) {
-        co_await engine::EndOfFrame();
-        if (hit_) co_return;
-        const bool targetThere = static_cast<bool>(targetRef_);
-        if (Vec3::Distance(position_, goal_) <= 0.1f) {
-            // Arrived: a living target has been touched by now; otherwise the shot is lost here.
-            hit_ = true;
-            GetNode().Destroy();
-            co_return;
-        }
-        if (targetThere && Alive(beAttackedBattleUnitItem)) goal_ = beAttackedBattleUnitItem->Position();
-        const Vec3 to = goal_ - position_;
-        const float len = to.Length();
-        if (len > 1e-6f) {
-            GetNode().SetRotation(std::atan2(to.y, to.x) * 57.29578f);
-            const float step = static_cast<float>(moveSpeed) * BattlePanel::kStep;
-            position_ = step >= len ? goal_ : position_ + to * (step / len);
-        }
-        GetNode().SetAnchoredPosition({position_.x, position_.y});
-    }
-}
-
-void PreBallistic::StepContacts() {
-    if (hit_ || !panel_) return;
-    auto check = [&](const BattleUnitList& list) {
-        for (PreBattleUnitItem* u : list) {
-            if (hit_) return;
-            const Vec3 p = u->Position();
-            const float hw = static_cast<float>(u->HalfWidth());
-            bool overlapping = std::abs(position_.x - p.x) <= hw + kRadius;
-            if (overlapping) {
-                const float h = UnitHeight(*u);
-                const float cx = std::clamp(position_.x, p.x - hw, p.x + hw);
-                const float cy = std::clamp(position_.y, p.y, p.y + h);
-                const float dx = position_.x - cx, dy = position_.y - cy;
-                overlapping = dx * dx + dy * dy <= kRadius * kRadius;
-            }
-            if (!overlapping) {
-                if (!touching_.empty()) {
-                    const auto it = std::find(touching_.begin(), touching_.end(), u);
-                    if (it != touching_.end()) touching_.erase(it);
-                }
-                continue;
-            }
-            if (std::find(touching_.begin(), touching_.end(), u) != touching_.end()) continue;  // no new contact
-            touching_.push_back(u);
-            OnTouch(u);
-        }
-    };
-    check(panel_->teammateBattleUnitItemList);
-    check(panel_->enemyBattleUnitItemList);
-}
-
-void PreBallistic::OnTouch(PreBattleUnitItem* unit) {
-    PreBattleUnitItem* shooter = shooterRef_ ? attackUnitItem : nullptr;
-    const BattleUnitList* enemies = nullptr;
-    if (shooter) {
-        enemies = shooter->enemyBattleUnitItemList;
-    } else if (panel_) {
-        // The shooter is gone; its side is known from the target's side.
-        const auto& heroes = panel_->teammateBattleUnitItemList;
-        const bool targetIsHero = beAttackedBattleUnitItem && targetRef_ &&
-                                  std::find(heroes.begin(), heroes.end(), beAttackedBattleUnitItem) != heroes.end();
-        enemies = targetIsHero ? &panel_->teammateBattleUnitItemList : &panel_->enemyBattleUnitItemList;
-    }
-    if (!enemies || std::find(enemies->begin(), enemies->end(), unit) == enemies->end()) return;
-    PreBattleUnitItem* target = targetRef_ ? beAttackedBattleUnitItem : nullptr;
-    if (shooter && target && Alive(target)) {
-        shooter->DoAttack(target, shooter->battleUnitBase->GetBattleUnitName() + "-远程普通攻击", -1);
-    }
-    hit_ = true;
-    GetNode().Destroy();
+void BattleEffectStepped::LeaveBattle() {
+    if (steppedBy_) steppedBy_->UnregisterEffect(this);
 }
 
 // ---- frame animation ----
@@ -129,7 +40,7 @@ void PreBallistic::OnTouch(PreBattleUnitItem* unit) {
 void AnimationController::PlayAnimation(std::function<void()> callback) {
     doOneLoopOver = std::move(callback);
     if (!image) {
-        engine::Log("image组件为空");
+        engine::Log("帧动画没有可显示的图片组件");
         playing_ = false;
         return;
     }
@@ -159,8 +70,10 @@ void AnimationController::StepAnimation(float dt) {
             Show();
         } else {
             playing_ = false;
-            if (isOverDestory) GetNode().Destroy();
-            else GetNode().SetActive(false);
+            if (isOverDestory)
+                GetNode().Destroy();
+            else
+                GetNode().SetActive(false);
             if (doOneLoopOver) doOneLoopOver();
         }
     }
@@ -168,10 +81,15 @@ void AnimationController::StepAnimation(float dt) {
 
 // ---- skill effects ----
 
-void PreSkillEffecBase::SetTargetBattleUnitItemList(BattlePanel* panel, PreBattleUnitItem* unit, float lifetime) {
+void PreSkillEffecBase::Follow(BattlePanel* panel, const PreBattleUnitItem* unit) {
     panel_ = panel;
     unit_ = unit;
-    unitRef_ = engine::NodeRef(unit ? &unit->GetNode() : nullptr);
+}
+
+bool PreSkillEffecBase::UnitGone() const { return unit_ && unit_->IsGone(); }
+
+void PreSkillEffecBase::SetTargetBattleUnitItemList(BattlePanel* panel, const PreBattleUnitItem* unit, float lifetime) {
+    Follow(panel, unit);
     mode_ = Mode::Stay;
     life_ = lifetime;
     if (unit) position_ = UnitCentre(*unit) - Vec2(0, 60);
@@ -179,11 +97,9 @@ void PreSkillEffecBase::SetTargetBattleUnitItemList(BattlePanel* panel, PreBattl
     JoinBattle(panel);
 }
 
-void PreSkillEffecBase::SetTargetBattleUnitItemListAndMove(BattlePanel* panel, PreBattleUnitItem* caster,
-                                                           PreBattleUnitItem* unit, float lifetime) {
-    panel_ = panel;
-    unit_ = unit;
-    unitRef_ = engine::NodeRef(unit ? &unit->GetNode() : nullptr);
+void PreSkillEffecBase::SetTargetBattleUnitItemListAndMove(BattlePanel* panel, const PreBattleUnitItem* caster,
+                                                           const PreBattleUnitItem* unit, float lifetime) {
+    Follow(panel, unit);
     mode_ = Mode::Fly;
     life_ = lifetime;
     position_ = caster ? Vec2(caster->Position().x, caster->Position().y) : Vec2{};
@@ -191,11 +107,9 @@ void PreSkillEffecBase::SetTargetBattleUnitItemListAndMove(BattlePanel* panel, P
     JoinBattle(panel);
 }
 
-void PreSkillEffecBase::SetTargetBattleUnitItem(BattlePanel* panel, PreBattleUnitItem* unit, float height, float speed,
-                                                bool grow) {
-    panel_ = panel;
-    unit_ = unit;
-    unitRef_ = engine::NodeRef(unit ? &unit->GetNode() : nullptr);
+void PreSkillEffecBase::SetTargetBattleUnitItem(BattlePanel* panel, const PreBattleUnitItem* unit, float height,
+                                                float speed, bool grow) {
+    Follow(panel, unit);
     mode_ = Mode::Rise;
     life_ = 1.0f;
     riseLeft_ = height;
@@ -213,7 +127,7 @@ void PreSkillEffecBase::StepAnimation(float dt) {
     if (GetNode().IsDestroyed()) return;
     if (view_) view_->Advance(dt);
     age_ += dt;
-    const bool unitGone = unit_ && !unitRef_;
+    const bool unitGone = UnitGone();
     if (age_ + 1e-6f >= life_ || (unitGone && mode_ != Mode::Rise)) {
         GetNode().Destroy();
         return;

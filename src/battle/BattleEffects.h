@@ -1,15 +1,15 @@
-// The moving pictures of a battle that are not units: the projectile of a ranged basic attack (the only
-// one that changes the battle), skill effects and the skill-name picture.
+// The moving pictures of a battle that are not units: the skill effects, the skill-name picture, the
+// rising gold of the gold dungeon and frame animations. They only show the battle; the battle view
+// moves them on after each step of the simulation.
 #pragma once
 
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "battle/BattleStepped.h"
+#include "engine/Component.h"
 #include "engine/Math.h"
 #include "engine/Node.h"
-#include "engine/Routine.h"
 #include "engine/Texture.h"
 
 class PreBattleUnitItem;
@@ -20,41 +20,22 @@ class AnimationView;
 class Image;
 }  // namespace engine
 
-// Flies from the shooter to its target at 800 layout units per second and deals the hit when it
-// touches a unit of the shooter's enemy list (always to its own target).
-class PreBallistic : public BattleStepped {
+// A picture the battle view moves on in each step of the battle clock.
+class BattleEffectStepped : public engine::Component {
 public:
-    static constexpr int moveSpeed = 800;
-    static constexpr float kRadius = 12.0f;  // contact shape: a circle around the projectile
-
-    PreBattleUnitItem* attackUnitItem = nullptr;
-    PreBattleUnitItem* beAttackedBattleUnitItem = nullptr;
-    ~PreBallistic() override;
-
-    // Places the projectile at the shooter (raised by 100) and starts its flight.
-    void Launch(BattlePanel* panel, PreBattleUnitItem* shooter, PreBattleUnitItem* target);
-    void StepContacts() override;
-    engine::Vec3 Position() const { return position_; }
-    bool HasHit() const { return hit_; }
-    const char* TypeName() const override { return "PreBallistic"; }
+    ~BattleEffectStepped() override;
+    void JoinBattle(BattlePanel* panel);
+    void LeaveBattle();
+    virtual void StepAnimation(float /*dt*/) {}
+    void OnDetach() override { LeaveBattle(); }
 
 private:
-    engine::Routine Flight();
-    engine::RoutineHost host_;
-    void OnTouch(PreBattleUnitItem* unit);
-    bool Alive(PreBattleUnitItem* unit) const;
-
-    BattlePanel* panel_ = nullptr;
-    engine::NodeRef shooterRef_;
-    engine::NodeRef targetRef_;
-    engine::Vec3 position_{};
-    engine::Vec3 goal_{};
-    bool hit_ = false;
-    std::vector<const PreBattleUnitItem*> touching_;
+    friend class BattlePanel;
+    BattlePanel* steppedBy_ = nullptr;
 };
 
 // A frame-by-frame picture animation on the battle clock.
-class AnimationController : public BattleStepped {
+class AnimationController : public BattleEffectStepped {
 public:
     engine::Image* image = nullptr;
     std::vector<engine::TexturePtr> spriteList;
@@ -75,18 +56,18 @@ private:
 };
 
 // A skill effect copy: follows a unit (damage skills fly to it) or sits on it; destroyed after its
-// lifetime. Also used for the rising name picture.
-class PreSkillEffecBase : public BattleStepped {
+// lifetime. Also used for the rising name picture and the gold drop.
+class PreSkillEffecBase : public BattleEffectStepped {
 public:
     static constexpr int kMoveSpeed = 800;
     engine::Node* preSkillEffectGo = nullptr;
     int moveSpeed = kMoveSpeed;
 
-    void SetTargetBattleUnitItemList(BattlePanel* panel, PreBattleUnitItem* unit, float lifetime);
-    void SetTargetBattleUnitItemListAndMove(BattlePanel* panel, PreBattleUnitItem* caster, PreBattleUnitItem* unit,
-                                            float lifetime);
+    void SetTargetBattleUnitItemList(BattlePanel* panel, const PreBattleUnitItem* unit, float lifetime);
+    void SetTargetBattleUnitItemListAndMove(BattlePanel* panel, const PreBattleUnitItem* caster,
+                                            const PreBattleUnitItem* unit, float lifetime);
     // Name picture: rises `height` at `speed`, grows from half scale over 1 s, gone after 1 s.
-    void SetTargetBattleUnitItem(BattlePanel* panel, PreBattleUnitItem* unit, float height, float speed,
+    void SetTargetBattleUnitItem(BattlePanel* panel, const PreBattleUnitItem* unit, float height, float speed,
                                  bool grow = true);
     void SetLifetime(float seconds) { life_ = seconds; }
     // An animation view on the same node whose time this effect moves on.
@@ -96,9 +77,10 @@ public:
 
 private:
     enum class Mode { Stay, Fly, Rise };
+    void Follow(BattlePanel* panel, const PreBattleUnitItem* unit);
+    bool UnitGone() const;
     BattlePanel* panel_ = nullptr;
-    engine::NodeRef unitRef_;
-    PreBattleUnitItem* unit_ = nullptr;
+    const PreBattleUnitItem* unit_ = nullptr;
     Mode mode_ = Mode::Stay;
     engine::Vec2 position_{};
     engine::Vec2 offset_{};

@@ -1,23 +1,21 @@
 #include "battle/BattlePanel.h"
 
 #include <algorithm>
-#include <cfenv>
 #include <cmath>
 #include <random>
-#include <sstream>
 
+#include "battle/BattleEffects.h"
 #include "battle/BattleUnitBase.h"
-#include "battle/BuffController.h"
+#include "battle/BattleUnitView.h"
+#include "battle/PreBallistic.h"
 #include "battle/SkillController.h"
-#include "data/CommonFunctions.h"
 #include "data/GameDatas.h"
 #include "engine/Log.h"
-#include "engine/Node.h"
 #include "engine/Resources.h"
+#include "engine/Time.h"
 #include "engine/media/AnimationView.h"
 #include "engine/widgets/Image.h"
-#include "player/PlayerDatas.h"
-#include "rules/GameCore.h"
+#include "engine/widgets/Text.h"
 
 using engine::Vec2;
 using engine::Vec3;
@@ -25,12 +23,6 @@ using engine::Vec3;
 BattlePanel* BattlePanel::insta = nullptr;
 
 namespace {
-
-// Round half to even, as the game's clock captions and battle time need.
-int RoundHalfEven(double v) {
-    const double r = std::nearbyint(v);  // default rounding mode: to nearest, ties to even
-    return BattleTruncate(r);
-}
 
 engine::Node* MakeLayer(engine::Node& parent, const char* name, Vec2 size) {
     engine::Node* n = parent.CreateChild(name);
@@ -45,36 +37,30 @@ engine::Node* MakeStretchedLayer(engine::Node& parent, const char* name) {
     return n;
 }
 
-// The field the battle's draws are made for: the reference screen, whatever the real one. The number
-// and the ranges of the map's draws from the shared random source stay the same on every screen, so
-// a seed gives the same battle at every window size.
+// The field the scenery's draws are made for: the reference screen, whatever the real one. The number
+// and the ranges of the draws from the cosmetic stream stay the same on every screen, so a seed gives
+// the same scenery (placed for the screen) at every window size.
 constexpr int kReferenceFieldWidth = 1920;
 constexpr int kReferenceFieldHeight = 1080;
 
-
 }  // namespace
-
-const std::map<std::string, int>& BattlePanel::enemyItemIncreaseHeightDict() {
-    static const std::map<std::string, int> dict = {
-        {"1", -50}, {"2", -50}, {"4", 170}, {"8", 250},  {"10", -50}, {"11", 40},  {"12", 500},
-        {"14", 60}, {"15", 50}, {"16", 500}, {"19", 100}, {"20", 270}, {"24", 170}, {"101", 70},
-    };
-    return dict;
-}
 
 BattlePanel::BattlePanel() {
     insta = this;
-    // The formation areas, one per formation position, in front of the tower.
-    areaList = {{-380.0f, -80.0f, 0.0f}, {-470.0f, 110.0f, 0.0f}, {-470.0f, -270.0f, 0.0f},
-                {-590.0f, 10.0f, 0.0f},  {-590.0f, -180.0f, 0.0f}};
-    towerPosition = {-790.0f, -70.0f, 0.0f};
+    onUnitEntered.AddListener([this](PreBattleUnitItem& u) { OnUnitEntered(u); });
+    onUnitGone.AddListener([this](PreBattleUnitItem& u) { OnUnitGone(u); });
+    onProjectileLaunched.AddListener([this](PreBallistic& s) { OnProjectileLaunched(s); });
+    onProjectileGone.AddListener([this](PreBallistic& s) { OnProjectileGone(s); });
+    onSkillEffect.AddListener(
+        [this](SkillController& s, const std::vector<PreBattleUnitItem*>& units) { OnSkillEffect(s, units); });
+    onSkillName.AddListener([this](SkillController& s) { OnSkillName(s); });
+    onGoldDropped.AddListener([this](PreBattleUnitItem& u, int amount) { OnGoldDropped(u, amount); });
 }
 
 BattlePanel::~BattlePanel() {
-    for (BattleStepped* s : steppers_) {
-        if (s) s->steppedBy_ = nullptr;
+    for (BattleEffectStepped* e : effects_) {
+        if (e) e->steppedBy_ = nullptr;
     }
-    scheduler_.StopAll();
     if (insta == this) insta = nullptr;
 }
 
@@ -83,9 +69,7 @@ void BattlePanel::OnAttach() {
     BuildLayers();
 }
 
-void BattlePanel::OnDetach() {
-    scheduler_.StopAll();
-}
+void BattlePanel::OnDetach() { Scheduler().StopAll(); }
 
 void BattlePanel::BuildLayers() {
     if (unitLayer_) return;
@@ -103,11 +87,9 @@ void BattlePanel::BuildLayers() {
     towerNode_ = MakeLayer(*mapLayer_, "DefenseTower", {220, 330});
     towerNode_->SetPivot({0.5f, 0.0f});
     towerNode_->SetAnchoredPosition({towerPosition.x, towerPosition.y - 40.0f});
-    auto* towerImage = towerNode_->AddComponent<engine::Image>();
-    towerImage->raycastTarget = false;
-    towerImage->preserveAspect = true;
-    defenseTowerGo = towerNode_->AddComponent<DefenseTower>();
-    defenseTowerGo->panel = this;
+    towerImage_ = towerNode_->AddComponent<engine::Image>();
+    towerImage_->raycastTarget = false;
+    towerImage_->preserveAspect = true;
     engine::Node* towerBar = towerNode_->CreateChild("TowerBlood");
     towerBar->SetSize({160, 16});
     towerBar->SetAnchoredPosition({0, 190});
@@ -116,10 +98,10 @@ void BattlePanel::BuildLayers() {
     towerBarBg->raycastTarget = false;
     engine::Node* towerFill = towerBar->CreateChild("TowerBloodValue");
     towerFill->SetSize({154, 10});
-    defenseTowerGo->bloodValue = towerFill->AddComponent<engine::Image>();
-    defenseTowerGo->bloodValue->fillMethod = engine::FillMethod::Horizontal;
-    defenseTowerGo->bloodValue->color = engine::Color::FromRGBA(0x5BD0FFFF);
-    defenseTowerGo->bloodValue->raycastTarget = false;
+    towerBloodValue_ = towerFill->AddComponent<engine::Image>();
+    towerBloodValue_->fillMethod = engine::FillMethod::Horizontal;
+    towerBloodValue_->color = engine::Color::FromRGBA(0x5BD0FFFF);
+    towerBloodValue_->raycastTarget = false;
 
     // Progress bar along the top, with the boss icons on it.
     progressBar_ = MakeLayer(root, "ProgressBar", {static_cast<float>(progressValueWidth), 18});
@@ -137,25 +119,41 @@ void BattlePanel::BuildLayers() {
     progressFillImage_->SetFillAmount(0);
 }
 
-engine::RoutineHandle BattlePanel::StartPanelRoutine(engine::Routine routine) {
-    return scheduler_.Start(std::move(routine), nullptr, &host_);
+void BattlePanel::OnBattleStarted() {
+    if (!unitLayer_ && Owner()) BuildLayers();
+    if (Owner()) GetNode().SetActive(true);
+    if (progressFillImage_) progressFillImage_->SetFillAmount(0);
+    if (towerBloodValue_) towerBloodValue_->SetFillAmount(1.0f);
+    if (towerImage_ && drawArt)
+        towerImage_->SetPicture("BattlePanel/TowerSkin/" + std::to_string(defenseTowerGo->towerSkinId));
+    if (skillIdToSkillEffectIdDatas.empty()) LoadSkillEffectMap();
+    lastDepthSortStep_ = -1;
 }
 
-void BattlePanel::Register(BattleStepped* s) {
-    s->steppedBy_ = this;
-    s->stepIndex_ = static_cast<int>(steppers_.size());
-    steppers_.push_back(s);
-}
-
-void BattlePanel::Unregister(BattleStepped* s) {
-    if (s->steppedBy_ != this) return;
-    if (s->stepIndex_ >= 0 && static_cast<std::size_t>(s->stepIndex_) < steppers_.size() &&
-        steppers_[static_cast<std::size_t>(s->stepIndex_)] == s) {
-        steppers_[static_cast<std::size_t>(s->stepIndex_)] = nullptr;
+void BattlePanel::LoadSkillEffectMap() {
+    const auto text = GameDatas::ReadTextResource("GameDatas/SkillIdToSkillEffectId");
+    if (!text) return;
+    std::size_t start = 0;
+    const std::string& t = *text;
+    while (start <= t.size()) {
+        std::size_t end = t.find("\r\n", start);
+        if (end == std::string::npos) end = t.size();
+        const std::string line = t.substr(start, end - start);
+        start = end + 2;
+        if (line.empty()) continue;
+        const auto comma = line.find(',');
+        if (comma == std::string::npos) continue;
+        try {
+            skillIdToSkillEffectIdDatas[std::stoi(line.substr(0, comma))] = std::stoi(line.substr(comma + 1));
+        } catch (const std::exception&) {
+            engine::LogError("技能特效表有一行读不出技能和特效编号: " + line);
+        }
     }
-    s->steppedBy_ = nullptr;
-    s->stepIndex_ = -1;
-    steppersDirty_ = true;
+}
+
+void BattlePanel::SetTimeScale(float scale) {
+    BattleField::SetTimeScale(scale);
+    engine::Time::SetTimeScale(scale);
 }
 
 bool BattlePanel::EffectDataExists(const std::string& path) {
@@ -183,104 +181,9 @@ const std::vector<engine::TexturePtr>& BattlePanel::EffectFrames(const std::stri
             frames.push_back(std::move(tex));
         }
     }
-    if (frames.empty()) engine::Log("技能特效资源（" + path + "）帧动画缺失");
+    if (frames.empty()) engine::Log("技能特效的帧图片缺失，改用内置特效: " + path);
     return effectFrameCache_.emplace(path, std::move(frames)).first->second;
 }
-
-// ---- start ----
-
-void BattlePanel::DoGameStart(enBattleType type, int para) {
-    if (!unitLayer_ && Owner()) BuildLayers();
-    DestoryAllBattleUnitItem();
-    battleType = type;
-    battlePara = para;
-    Initialise();
-
-    if (Owner()) GetNode().SetActive(true);
-    running_ = true;
-    StartPanelRoutine(PanelLoop());
-
-    if (IsDungeons()) {
-        levelCaption = dungeonsData ? dungeonsData->name : std::string();
-    } else {
-        levelCaption = "Lv" + std::to_string(para);
-    }
-    screenWidth = BattleTruncate(canvasSize.x);
-    screenHeight = BattleTruncate(canvasSize.y);
-    GenerateMap(para - 1);
-    CreateHeroes();
-    CreateEnemy();
-    StartPanelRoutine(DepthOrdering());
-}
-
-void BattlePanel::Initialise() {
-    scheduler_.StopAll();
-    stepCount_ = 0;
-    accumulator_ = 0;
-    {
-        engine::FrameTime zero;
-        scheduler_.SyncClock(zero);  // waits of this battle count from its own start
-    }
-    over_ = false;
-    currentEnemyCount = currentOrdinaryEnemyCount = currentBossEnemyCount = 0;
-    enemySumCount = ordinaryEnemySumCount = bossEnemySumCount = 0;
-    killedEnemySumCount = 0;
-    startTime = Now();
-    progressFill = 0;
-    if (progressFillImage_) progressFillImage_->SetFillAmount(0);
-    lastPlaySoundTimesDict.clear();
-    playedSounds.clear();
-    projectilesLaunched = 0;
-    unitTotals.clear();
-
-    gameSpeed = previousGameSpeed;
-    SetTimeScale(gameSpeed);
-    isSpeedUp = gameSpeed == 2.0f;
-    RefreshSpeedButton();
-
-    dungeonsData = IsDungeons() ? GameDatas::dungenonsDatas.find(battlePara) : nullptr;
-    if (defenseTowerGo) defenseTowerGo->ResetTower(GameCore::GetActiveTowerId());
-    battleResultData = BattleResultData{};
-    if (playMusic) playMusic(enSoundType::Yy002);
-    lastPlayerLevel = PlayerDatas::playerLevel();
-    lastPlayerExp = PlayerDatas::playerExp();
-    if (skillIdToSkillEffectIdDatas.empty()) LoadSkillEffectMap();
-    combatCaption = IsDungeons() ? std::string("副本挑战") : std::to_string(GameCore::GetGameLevelZhanLi(battlePara));
-    if (lastPlayerLevel == 2) {
-        gameSpeed = 2.0f;
-        SetTimeScale(2.0f);
-        isSpeedUp = true;
-        RefreshSpeedButton();
-    }
-    assistTalentGain_ = GameCore::GetAssistTalentGain();
-}
-
-void BattlePanel::RefreshSpeedButton() {
-    speedButtonPicture = gameSpeed == 2.0f ? "BattlePanel/x2" : "BattlePanel/x1";
-}
-
-void BattlePanel::LoadSkillEffectMap() {
-    const auto text = GameDatas::ReadTextResource("GameDatas/SkillIdToSkillEffectId");
-    if (!text) return;
-    std::size_t start = 0;
-    const std::string& t = *text;
-    while (start <= t.size()) {
-        std::size_t end = t.find("\r\n", start);
-        if (end == std::string::npos) end = t.size();
-        const std::string line = t.substr(start, end - start);
-        start = end + 2;
-        if (line.empty()) continue;
-        const auto comma = line.find(',');
-        if (comma == std::string::npos) continue;
-        try {
-            skillIdToSkillEffectIdDatas[std::stoi(line.substr(0, comma))] = std::stoi(line.substr(comma + 1));
-        } catch (const std::exception&) {
-            engine::LogError("技能特效表行无法读取: " + line);
-        }
-    }
-}
-
-void BattlePanel::SetTimeScale(float scale) { engine::Time::SetTimeScale(scale); }
 
 // ---- map ----
 
@@ -294,16 +197,17 @@ engine::Vec2 BattlePanel::FieldSize() const {
 
 void BattlePanel::GenerateMap(int index) {
     mapIndex_ = ((index % numOfMaps) + numOfMaps) % numOfMaps;
-    // The draws of the shared random source for the scenery: their number and ranges are those of the
-    // reference field, so they never depend on the screen. Where the scenery is drawn is decided by
-    // LayMapArt with its own random source.
+    // The scenery's draws come from the field's cosmetic stream, never from the outcome stream; their
+    // number and ranges are those of the reference field, so they never depend on the screen. Where the
+    // scenery is drawn on this field is decided by LayMapArt with a source of its own seeded from them.
     const int W = kReferenceFieldWidth, H = kReferenceFieldHeight;
     decorationDraws_.clear();
+    GameRandom& random = CosmeticRandom();
     for (int n = 0; n < W / 128; ++n) {
         DecorationDraw d;
-        d.which = CommonFunctions::RandomInt(0, 9);
-        d.x = CommonFunctions::RandomInt(-W / 2, W / 2);
-        d.y = CommonFunctions::RandomInt(-H / 2, H / 2);
+        d.which = random.NextInt(0, 9);
+        d.x = random.NextInt(-W / 2, W / 2);
+        d.y = random.NextInt(-H / 2, H / 2);
         decorationDraws_.push_back(d);
     }
     LayMapArt();
@@ -335,8 +239,10 @@ void BattlePanel::LayMapArt() {
         n->SetAnchoredPosition(at);
         auto* img = n->AddComponent<engine::Image>();
         img->raycastTarget = false;
-        if (tex) img->SetTexture(tex);
-        else img->color = engine::Color::Clear();
+        if (tex)
+            img->SetTexture(tex);
+        else
+            img->color = engine::Color::Clear();
         return n;
     };
     auto native = [](const engine::TexturePtr& tex) {
@@ -392,8 +298,8 @@ void BattlePanel::PlaceScenery(const engine::TexturePtr (&decorations)[10], Vec2
     // bar, and the lanes the units walk (their feet from the lowest to the highest spawn line).
     const float W = field.x, H = field.y;
     const std::vector<SceneryRect> blocked = SceneryBlockedRects(field);
-    // The scenery's own random source, seeded by the map and the battle's draws: the same battle
-    // gives the same picture, and laying it never takes a draw from the battle.
+    // The scenery's own random source, seeded by the map and the scenery's draws: the same battle
+    // gives the same picture, and laying it again (after a resize) takes no draw from any stream.
     std::uint32_t seed = 0x9E3779B9u ^ static_cast<std::uint32_t>(mapIndex_);
     for (const DecorationDraw& d : decorationDraws_) {
         seed = seed * 16777619u ^ static_cast<std::uint32_t>(d.which * 7919 + d.x * 31 + d.y);
@@ -443,160 +349,246 @@ void BattlePanel::PlaceScenery(const engine::TexturePtr (&decorations)[10], Vec2
     }
 }
 
-// ---- heroes and enemies ----
+// ---- views of the field's events ----
 
-void BattlePanel::CreateHeroes() {
-    for (const auto& hero : PlayerDatas::playerHeroDataList) {
-        if (!hero || hero->arrayingPositionId == -1) continue;
-        if (!GameDatas::FindHeroData(hero->itemId)) continue;
-        const std::size_t slot = areaList.empty() ? 0 : static_cast<std::size_t>(std::max(0, hero->arrayingPositionId)) % areaList.size();
-        engine::Node* node = unitLayer_->CreateChild("Hero" + std::to_string(hero->itemId));
-        auto* unit = node->AddComponent<PreBattleUnitItem>();
-        unit->Build(this);
-        unit->SetPosition(areaList.empty() ? Vec3{} : areaList[slot]);
-        auto controller = std::make_unique<HeroBattleUnitController>(hero, unit);
-        HeroBattleUnitController* raw = controller.get();
-        unit->SetData(std::move(controller), &teammateBattleUnitItemList, &enemyBattleUnitItemList);
-        teammateBattleUnitItemList.push_back(unit);
-        onHeroEntered.Invoke(*raw, raw->GetWuShenji());
-    }
-    for (PreBattleUnitItem* unit : teammateBattleUnitItemList) {
-        if (SkillController* god = unit->battleUnitBase->GetWuShenji()) god->AutoDoWuShenJiSkill(isAutoDoSkillButton);
+BattleUnitView* BattlePanel::ViewOf(const PreBattleUnitItem& unit) const {
+    const auto it = viewOf_.find(&unit);
+    return it == viewOf_.end() ? nullptr : it->second;
+}
+
+engine::Node* BattlePanel::UnitViewNode(const PreBattleUnitItem& unit) const {
+    BattleUnitView* v = ViewOf(unit);
+    return v ? v->Owner() : nullptr;
+}
+
+engine::Node* BattlePanel::ProjectileNode(const PreBallistic& shot) const {
+    const auto it = shotNodes_.find(&shot);
+    return it == shotNodes_.end() ? nullptr : it->second;
+}
+
+void BattlePanel::OnUnitEntered(PreBattleUnitItem& unit) {
+    if (!unitLayer_) return;
+    const BattleUnitBase& base = *unit.battleUnitBase;
+    const std::string name = base.isHero() ? "Hero" : "Enemy";
+    engine::Node* node = unitLayer_->CreateChild(name + std::to_string(base.GetBattleUnitId()));
+    auto* view = node->AddComponent<BattleUnitView>();
+    view->Build(this, &unit);
+    views_.push_back(view);
+    viewOf_[&unit] = view;
+    if (base.isEnemy() && static_cast<const EnemyBattleUnitController&>(base).isEnemyBoss()) {
+        const auto* boss =
+            dynamic_cast<const BossEnemyData*>(static_cast<const EnemyBattleUnitController&>(base).battleEnemyData);
+        const float at = boss ? boss->createBossTimeNode : 0.0f;
+        BossIcon icon;
+        icon.boss = &unit;
+        if (progressBar_) {
+            icon.icon = progressBar_->CreateChild("BossIcon");
+            icon.icon->SetSize({56, 56});
+            icon.icon->SetAnchoredPosition({static_cast<float>(BattleTruncate(at * 1125.0f) - 1125 / 2), 0});
+            if (drawArt) {
+                auto* img = icon.icon->AddComponent<engine::Image>();
+                img->raycastTarget = false;
+                img->SetPicture("BattlePanel/BossIcon");
+            }
+        }
+        bossBattleUnitIconDict.push_back(icon);
     }
 }
 
-void BattlePanel::SetAutoDoSkill(bool on) {
-    if (isAutoDoSkillButton == on) return;
-    isAutoDoSkillButton = on;
-    for (PreBattleUnitItem* unit : teammateBattleUnitItemList) {
-        if (SkillController* god = unit->battleUnitBase->GetWuShenji()) god->AutoDoWuShenJiSkill(on);
+void BattlePanel::OnUnitGone(PreBattleUnitItem& unit) {
+    const auto it = viewOf_.find(&unit);
+    if (it == viewOf_.end()) return;
+    BattleUnitView* view = it->second;
+    viewOf_.erase(it);
+    std::erase(views_, view);
+    view->Remove();
+}
+
+void BattlePanel::ForgetView(BattleUnitView* view) {
+    std::erase(views_, view);
+    std::erase_if(viewOf_, [view](const auto& entry) { return entry.second == view; });
+}
+
+void BattlePanel::OnProjectileLaunched(PreBallistic& shot) {
+    if (!unitLayer_) return;
+    engine::Node* node = unitLayer_->CreateChild("Ballistic");
+    if (drawArt) {
+        node->SetSize({48, 16});
+        auto* img = node->AddComponent<engine::Image>();
+        img->raycastTarget = false;
+        img->SetPicture("BattlePanel/BattleUnitBallistic/" +
+                        std::to_string(shot.attackUnitItem->battleUnitBase->GetBattleUnitId()));
+        if (img->HasPicture()) img->SetNativeSize();
+    }
+    node->SetAnchoredPosition({shot.Position().x, shot.Position().y});
+    shotNodes_[&shot] = node;
+}
+
+void BattlePanel::OnProjectileGone(PreBallistic& shot) {
+    const auto it = shotNodes_.find(&shot);
+    if (it == shotNodes_.end()) return;
+    it->second->Destroy();
+    shotNodes_.erase(it);
+}
+
+void BattlePanel::OnSkillEffect(SkillController& skill, const std::vector<PreBattleUnitItem*>& units) {
+    const SkillData* skillData = skill.skillData;
+    const PreBattleUnitItem* caster = skill.battleUnitBase ? skill.battleUnitBase->battleUnitItem : nullptr;
+    if (!skillData || !caster || !drawArt || !unitLayer_) return;
+    const auto it = skillIdToSkillEffectIdDatas.find(skill.skillId);
+    if (it == skillIdToSkillEffectIdDatas.end()) return;
+    const std::string path = "Aminations/SkillEffectAnimations/" + std::to_string(it->second);
+    const bool negative = skillData->duration < 0.0f || skillData->skillSpaceTime < 0.0f;
+    const float lifetime = negative ? 1.0f : skillData->duration;
+    const bool isEnemy = skill.battleUnitBase->isEnemy();
+    const engine::Color colour =
+        skillData->resultType == enSkillResultType::Damage ? engine::Color::FromRGBA(0xFF7A3CFF)
+        : skillData->resultType == enSkillResultType::Cure ? engine::Color::FromRGBA(0x6CFF9AFF)
+                                                           : engine::Color::FromRGBA(0x9EE6FFFF);
+    const bool hasData = EffectDataExists(path);
+    // Without skeletal data the effect is the frame pictures under the path; without those either, the
+    // built-in burst stands in (the missing art is logged once per path).
+    const std::vector<engine::TexturePtr>* frames = hasData ? nullptr : &EffectFrames(path);
+    for (PreBattleUnitItem* u : units) {
+        engine::Node* node = unitLayer_->CreateChild("SkillEffect");
+        node->SetSize({120, 120});
+        node->SetPivot({0.5f, 0.0f});
+        engine::AnimationView* view = nullptr;
+        if (frames && !frames->empty()) {
+            auto* img = node->AddComponent<engine::Image>();
+            img->raycastTarget = false;
+            auto* anim = node->AddComponent<AnimationController>();
+            anim->image = img;
+            anim->spriteList = *frames;
+            anim->isOverDestory = false;
+            anim->JoinBattle(this);
+            anim->PlayAnimation(nullptr);
+        } else {
+            view = node->AddComponent<engine::AnimationView>();
+            view->SetTimeScale(0.0f);
+            if (!hasData || !view->SetData(path)) view->UseDefaultEffect(colour);
+            view->Play("skills_" + std::to_string(it->second), true);
+        }
+        if (isEnemy) node->SetLocalScale({-1, 1});
+        auto* effect = node->AddComponent<PreSkillEffecBase>();
+        effect->preSkillEffectGo = node;
+        if (view) effect->AttachView(view);
+        if (skillData->resultType == enSkillResultType::Damage) {
+            effect->SetTargetBattleUnitItemListAndMove(this, caster, u, lifetime);
+        } else {
+            effect->SetTargetBattleUnitItemList(this, u, lifetime);
+        }
     }
 }
 
-void BattlePanel::CreateEnemy() {
-    std::vector<std::unique_ptr<BattleEnemyData>>* list = nullptr;
-    if (IsDungeons()) {
-        if (auto* d = GameDatas::dungenonsDatas.find(battlePara)) list = &d->enemyDataList;
-    } else if (auto* level = GameDatas::levelDatas.find(battlePara)) {
-        list = &level->enemyDataList;
-    }
-    if (!list) {
-        engine::LogError("战斗关卡数据缺失: " + std::to_string(battlePara));
+void BattlePanel::OnSkillName(SkillController& skill) {
+    const PreBattleUnitItem* caster = skill.battleUnitBase ? skill.battleUnitBase->battleUnitItem : nullptr;
+    if (!skill.skillData || !caster || !drawArt || !numberLayer_) return;
+    const std::string path = "BattlePanel/SkillEffectNameImages/" + std::to_string(skill.skillId);
+    engine::TexturePtr picture = engine::Resources::LoadPicture(path);
+    if (!picture) {
+        engine::Log("技能名字图片缺失，施放时不显示名字: " + path);
         return;
     }
-    for (auto& record : *list) {
-        const EnemyData* row = GameDatas::enemyDatas.find(record->enemyId);
-        if (!row) continue;
-        if (row->enemyType == enEnemyType::Boss) {
-            enemySumCount += 1;
-            bossEnemySumCount += 1;
-            StartPanelRoutine(BossRoutine(dynamic_cast<BossEnemyData*>(record.get()), record.get()));
-        } else if (auto* wave = dynamic_cast<OrdinaryEnemyData*>(record.get())) {
-            enemySumCount += wave->createEnemyCount * wave->createCount;
-            ordinaryEnemySumCount += wave->createEnemyCount * wave->createCount;
-            StartPanelRoutine(WaveRoutine(wave));
-        }
+    engine::Node* node = numberLayer_->CreateChild("SkillEffectName");
+    auto* img = node->AddComponent<engine::Image>();
+    img->raycastTarget = false;
+    img->SetTexture(picture, path);
+    img->SetNativeSize();
+    float height = 170.0f;
+    if (skill.battleUnitBase->isEnemy()) {
+        const auto& inc = enemyItemIncreaseHeightDict();
+        const auto found = inc.find(std::to_string(skill.battleUnitBase->GetBattleUnitId()));
+        if (found != inc.end()) height += static_cast<float>(found->second);
+    }
+    auto* effect = node->AddComponent<PreSkillEffecBase>();
+    effect->preSkillEffectGo = node;
+    effect->SetTargetBattleUnitItem(this, caster, height, 300.0f);
+}
+
+void BattlePanel::OnGoldDropped(PreBattleUnitItem& unit, int amount) {
+    if (!numberLayer_) return;
+    engine::Node* n = numberLayer_->CreateChild("DropingGold");
+    n->SetSize({160, 40});
+    auto* text = n->AddComponent<engine::Text>(std::to_string(amount), 32);
+    text->color = engine::Color::FromRGBA(0xFFD54AFF);
+    text->shadow = true;
+    n->SetAnchoredPosition({unit.Position().x, unit.Position().y + 120.0f});
+    auto* rise = n->AddComponent<PreSkillEffecBase>();
+    rise->SetTargetBattleUnitItem(this, nullptr, 200.0f, 400.0f, false);
+    rise->SetLifetime(0.5f);
+}
+
+// ---- stepping ----
+
+void BattlePanel::RegisterEffect(BattleEffectStepped* effect) {
+    effect->steppedBy_ = this;
+    effects_.push_back(effect);
+}
+
+void BattlePanel::UnregisterEffect(BattleEffectStepped* effect) {
+    if (effect->steppedBy_ != this) return;
+    effect->steppedBy_ = nullptr;
+    const auto it = std::find(effects_.begin(), effects_.end(), effect);
+    if (it != effects_.end()) *it = nullptr;
+    effectsDirty_ = true;
+}
+
+void BattlePanel::Update(const engine::FrameTime& time) {
+    // The window changed shape: the map is laid again over the new field (no draw is taken).
+    if (mapIndex_ >= 0 && FieldSize() != laidFor_) LayMapArt();
+    if (!IsRunning()) return;
+    inAppUpdate_ = true;
+    AdvanceScaled(time.deltaTime);
+    inAppUpdate_ = false;
+}
+
+void BattlePanel::Step() {
+    if (!IsRunning() || IsOver()) return;
+    const bool ownFrame = !inAppUpdate_;
+    if (ownFrame) engine::Node::SetFrameRunning(true);
+    BattleField::Step();
+    SyncViews();
+    ++steppingEffects_;
+    const std::size_t count = effects_.size();
+    for (std::size_t i = 0; i < count && i < effects_.size(); ++i) {
+        if (BattleEffectStepped* e = effects_[i]) e->StepAnimation(kStep);
+    }
+    --steppingEffects_;
+    if (steppingEffects_ == 0 && effectsDirty_) {
+        std::erase(effects_, nullptr);
+        effectsDirty_ = false;
+    }
+    if (ownFrame) {
+        engine::Node::SetFrameRunning(false);
+        engine::Node::FlushDestroyed();
     }
 }
 
-PreBattleUnitItem* BattlePanel::CreateEnemyUnit(BattleEnemyData* record, int minY, int maxY) {
-    engine::Node* node = unitLayer_->CreateChild("Enemy" + std::to_string(record->enemyId));
-    auto* unit = node->AddComponent<PreBattleUnitItem>();
-    unit->Build(this);
-    auto controller = std::make_unique<EnemyBattleUnitController>(record, unit, GetBattleTime());
-    const int y = CommonFunctions::RandomInt(minY, maxY);
-    unit->SetPosition({900.0f, static_cast<float>(y), static_cast<float>(-y)});
-    enemyBattleUnitItemList.push_back(unit);
-    unit->SetData(std::move(controller), &enemyBattleUnitItemList, &teammateBattleUnitItemList);
-    return unit;
-}
-
-engine::Routine BattlePanel::WaveRoutine(OrdinaryEnemyData* wave) {
-    co_await engine::WaitSeconds(wave->delayTime);
-    for (int c = 0; c < wave->createCount; ++c) {
-        for (int e = 0; e < wave->createEnemyCount; ++e) {
-            CreateEnemyUnit(wave, -400, 200);
-            currentEnemyCount += 1;
-            currentOrdinaryEnemyCount += 1;
-        }
-        co_await engine::WaitSeconds(wave->createSpaceTime);
+void BattlePanel::SyncViews() {
+    for (BattleUnitView* v : views_) {
+        v->Sync();
+        v->Advance(kStep);
     }
-}
-
-engine::Routine BattlePanel::BossRoutine(BossEnemyData* boss, BattleEnemyData* record) {
-    const float node = boss ? boss->createBossTimeNode : 0.0f;
-    while (static_cast<float>(currentOrdinaryEnemyCount) / static_cast<float>(ordinaryEnemySumCount) < node) {
-        co_await engine::WaitSeconds(0.1f);
+    for (const auto& [shot, node] : shotNodes_) {
+        node->SetAnchoredPosition({shot->Position().x, shot->Position().y});
+        node->SetRotation(shot->Rotation());
     }
-    // The view and controller first (the boss's skill is drawn then), then the icon and the place.
-    engine::Node* unitNode = unitLayer_->CreateChild("Boss" + std::to_string(record->enemyId));
-    auto* unit = unitNode->AddComponent<PreBattleUnitItem>();
-    unit->Build(this);
-    auto controller = std::make_unique<EnemyBattleUnitController>(record, unit, GetBattleTime());
-    BossIcon icon;
-    icon.boss = unit;
-    icon.bossRef = engine::NodeRef(unitNode);
-    if (progressBar_) {
-        icon.icon = progressBar_->CreateChild("BossIcon");
-        icon.icon->SetSize({56, 56});
-        icon.icon->SetAnchoredPosition({static_cast<float>(BattleTruncate(node * 1125.0f) - 1125 / 2), 0});
-        if (drawArt) {
-            auto* img = icon.icon->AddComponent<engine::Image>();
-            img->raycastTarget = false;
-            img->SetPicture("BattlePanel/BossIcon");
-        }
-    }
-    bossBattleUnitIconDict.push_back(icon);
-    const int y = CommonFunctions::RandomInt(-400, 250);
-    unit->SetPosition({900.0f, static_cast<float>(y), static_cast<float>(-y)});
-    enemyBattleUnitItemList.push_back(unit);
-    unit->SetData(std::move(controller), &enemyBattleUnitItemList, &teammateBattleUnitItemList);
-    currentEnemyCount += 1;
-    currentBossEnemyCount += 1;
-}
-
-// ---- loops ----
-
-engine::Routine BattlePanel::PanelLoop() {
-    for (;;) {
-        co_await engine::EndOfFrame();
-        const float share = static_cast<float>(currentOrdinaryEnemyCount) / static_cast<float>(ordinaryEnemySumCount);
-        progressFill = std::isfinite(share) ? share : 0.0f;
-        if (progressFillImage_) progressFillImage_->SetFillAmount(progressFill);
-        for (BossIcon& b : bossBattleUnitIconDict) {
-            if (b.dead) continue;
-            const bool gone = !b.bossRef;
-            if (gone || b.boss->battleUnitBase->currentBlood <= 0) {
-                b.dead = true;
-                if (b.icon && drawArt) {
-                    if (auto* img = b.icon->GetComponent<engine::Image>()) img->SetPicture("BattlePanel/BossDeadIcon");
-                }
-            }
-        }
-        if (IsDungeons()) {
-            const int elapsed = BattleTruncate(Now() - startTime);
-            timerCaption = std::to_string(elapsed) + "s";
-            if (GetDungeonsType() == enDungeonsType::GoldDungeons && dungeonsData &&
-                !dungeonsData->dungeonsDropDataList.empty()) {
-                goldCaption = "金币:" + std::to_string(dungeonsData->dungeonsDropDataList.front().droppedItemNum() *
-                                                       killedEnemySumCount);
-            }
-        } else {
-            const float remaining = static_cast<float>(startTime) - static_cast<float>(Now()) + kCampaignSeconds;
-            const int r = RoundHalfEven(remaining);
-            timerCaption = std::to_string(r) + "s";
-            if (r <= 0 && running_ && !over_) {
-                teammateBattleUnitItemList.clear();
-                DoGameOver();
+    if (progressFillImage_) progressFillImage_->SetFillAmount(progressFill);
+    if (towerBloodValue_) towerBloodValue_->SetFillAmount(defenseTowerGo->Fill());
+    for (BossIcon& b : bossBattleUnitIconDict) {
+        if (b.dead) continue;
+        if (b.boss->IsGone() || b.boss->battleUnitBase->currentBlood <= 0) {
+            b.dead = true;
+            if (b.icon && drawArt) {
+                if (auto* img = b.icon->GetComponent<engine::Image>()) img->SetPicture("BattlePanel/BossDeadIcon");
             }
         }
     }
-}
-
-engine::Routine BattlePanel::DepthOrdering() {
-    for (;;) {
-        if (drawArt) SortDepth();
-        co_await engine::WaitSeconds(0.1f);
+    // Units higher on the screen go earlier in the layer, every 0.1 s of battle clock.
+    if (drawArt && (lastDepthSortStep_ < 0 || StepCount() - lastDepthSortStep_ >= 6)) {
+        lastDepthSortStep_ = StepCount();
+        SortDepth();
     }
 }
 
@@ -604,7 +596,6 @@ void BattlePanel::SortDepth() {
     if (!unitLayer_) return;
     depthScratch_.clear();
     for (const auto& c : unitLayer_->Children()) depthScratch_.emplace_back(c.get(), c->AnchoredPosition().y);
-    // Units higher on the screen go earlier in the layer (drawn behind those lower down).
     const std::size_t n = depthScratch_.size();
     bool changed = false;
     for (std::size_t i = 0; i < n; ++i) {
@@ -625,146 +616,20 @@ void BattlePanel::SortDepth() {
     }
 }
 
-// ---- stepping ----
-
-void BattlePanel::Update(const engine::FrameTime& time) {
-    // The window changed shape: the map is laid again over the new field (no draw is taken).
-    if (mapIndex_ >= 0 && FieldSize() != laidFor_) LayMapArt();
-    if (!running_) return;
-    inAppUpdate_ = true;
-    AdvanceScaled(time.deltaTime);
-    inAppUpdate_ = false;
-}
-
-void BattlePanel::AdvanceScaled(double scaledSeconds) {
-    if (!(scaledSeconds > 0)) return;
-    accumulator_ += scaledSeconds;
-    const double step = static_cast<double>(kStep);
-    int guard = 0;
-    while (accumulator_ + 1e-7 >= step && guard < 16) {
-        accumulator_ -= step;
-        ++guard;
-        Step();
-    }
-    if (accumulator_ > step) accumulator_ = 0;  // a long stall does not pile up steps
-}
-
-void BattlePanel::Step() {
-    if (!running_ || over_) return;
-    ++stepCount_;
-    engine::FrameTime ft;
-    ft.deltaTime = kStep;
-    ft.unscaledDeltaTime = kStep;
-    ft.time = Now();
-    ft.unscaledTime = Now();
-    ft.frameCount = static_cast<std::uint64_t>(stepCount_);
-    ft.timeScale = 1.0f;
-    const bool ownFrame = !inAppUpdate_;
-    if (ownFrame) engine::Node::SetFrameRunning(true);
-    scheduler_.BeginFrame(ft);
-
-    ++steppingDepth_;
-    const std::size_t count = steppers_.size();
-    for (std::size_t i = 0; i < count && i < steppers_.size(); ++i) {
-        if (BattleStepped* s = steppers_[i]) s->StepContacts();
-    }
-    for (std::size_t i = 0; i < count && i < steppers_.size(); ++i) {
-        if (BattleStepped* s = steppers_[i]) s->StepAnimation(kStep);
-    }
-    --steppingDepth_;
-    if (steppingDepth_ == 0 && steppersDirty_) {
-        std::erase(steppers_, nullptr);
-        for (std::size_t i = 0; i < steppers_.size(); ++i) steppers_[i]->stepIndex_ = static_cast<int>(i);
-        steppersDirty_ = false;
-    }
-
-    scheduler_.RunResumePhase();
-    scheduler_.RunEndOfFramePhase();
-    if (ownFrame) {
-        engine::Node::SetFrameRunning(false);
-        engine::Node::FlushDestroyed();
-    }
-}
-
-// ---- services ----
-
-enDungeonsType BattlePanel::GetDungeonsType() const {
-    return dungeonsData ? dungeonsData->dungeonsType : enDungeonsType::EquipmentDungeons;
-}
-
-float BattlePanel::GetBattleTime() const {
-    if (IsDungeons() && dungeonsData && dungeonsData->dungeonsType == enDungeonsType::GoldDungeons) {
-        return static_cast<float>(Now() - startTime);
-    }
-    return 0.0f;
-}
-
-void BattlePanel::ShowNumberText(PreBattleUnitItem& unit, const std::string& text, enBattleTextType kind) {
-    onShowNumber.Invoke(unit, text, kind);
-}
-
-void BattlePanel::PlaySound(enSoundType type) {
-    const double now = Now();
-    const auto it = lastPlaySoundTimesDict.find(type);
-    if (it != lastPlaySoundTimesDict.end() && now - it->second < 0.5 - 1e-6) return;
-    if (playSound) playSound(type);
-    lastPlaySoundTimesDict[type] = now;
-    playedSounds.push_back(type);
-}
-
-void BattlePanel::DoDungeonsBattleOver(BattleResultData& result, int dungeonId) {
-    const DungeonsData* d = GameDatas::dungenonsDatas.find(dungeonId);
-    if (!IsDungeons() || !d) return;
-    if (d->dungeonsType != enDungeonsType::EquipmentDungeons && d->dungeonsType != enDungeonsType::GoldDungeons) return;
-    for (const DungeonsDropData& drop : d->dungeonsDropDataList) {
-        if (drop.droppedRate >= CommonFunctions::RandomValue()) {
-            const int count = drop.droppedItemNum();
-            GameCore::AddPlayerItem(drop.droppedItemId, count);
-            result.dropItemDatas[drop.droppedItemId] += count;
-        }
-    }
-}
-
-void BattlePanel::DoGameOver() {
-    if (over_ || !running_) return;
-    over_ = true;
-    previousGameSpeed = gameSpeed;
-    gameSpeed = 0.0f;
-    SetTimeScale(0.0f);
-    battleTime = RoundHalfEven(Now() - startTime);
-    battleResultData = GetGameOverResult(battleTime);
-    onGameOver.Invoke(battleResultData);
-}
-
-BattleResultData BattlePanel::GetGameOverResult(int time) {
-    const int survivors = static_cast<int>(teammateBattleUnitItemList.size());
-    if (IsGameLevel()) {
-        return GameCore::DoBattleOver(enBattleType::GameLevel, battlePara, survivors, static_cast<float>(time));
-    }
-    const enDungeonsType t = GetDungeonsType();
-    if (t == enDungeonsType::EquipmentDungeons || t == enDungeonsType::GoldDungeons) return battleResultData;
-    return GameCore::DoBattleOver(enBattleType::Dungeons, battlePara, survivors, static_cast<float>(time));
-}
-
-void BattlePanel::OnSwitchGameSpeedClick() {
-    if (playSound) playSound(enSoundType::Cj001);
-    if (PlayerDatas::playerLevel() <= 1) {
-        GameCore::Services().ShowPrompt("指挥官lv2解锁x2", true);
-        return;
-    }
-    gameSpeed = gameSpeed == 2.0f ? 1.0f : 2.0f;
-    isSpeedUp = gameSpeed == 2.0f;
-    SetTimeScale(gameSpeed);
-    RefreshSpeedButton();
-}
+// ---- clean-up ----
 
 void BattlePanel::DestoryAllBattleUnitItem() {
-    scheduler_.StopAll();
+    BattleField::DestoryAllBattleUnitItem();
+    for (BattleEffectStepped* e : effects_) {
+        if (e) e->steppedBy_ = nullptr;
+    }
+    effects_.clear();
     for (engine::Node* layer : {unitLayer_, bloodLayer_, numberLayer_}) {
         if (layer) layer->DestroyAllChildren();
     }
-    teammateBattleUnitItemList.clear();
-    enemyBattleUnitItemList.clear();
+    views_.clear();
+    viewOf_.clear();
+    shotNodes_.clear();
     for (BossIcon& b : bossBattleUnitIconDict) {
         if (b.icon) b.icon->Destroy();
     }
@@ -772,9 +637,6 @@ void BattlePanel::DestoryAllBattleUnitItem() {
 }
 
 void BattlePanel::ExitBattle() {
-    DestoryAllBattleUnitItem();
-    running_ = false;
+    BattleField::ExitBattle();
     if (Owner()) GetNode().SetActive(false);
-    gameSpeed = 1.0f;
-    SetTimeScale(1.0f);
 }

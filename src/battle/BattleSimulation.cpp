@@ -1,12 +1,9 @@
 #include "battle/BattleSimulation.h"
 
-#include "battle/BattlePanel.h"
+#include "battle/BattleField.h"
 #include "battle/BattleUnitBase.h"
-#include "battle/BuffController.h"
 #include "data/CommonFunctions.h"
 #include "data/GameDatas.h"
-#include "engine/Node.h"
-#include "engine/Time.h"
 #include "player/PlayerDatas.h"
 #include "player/PlayerRecords.h"
 #include "rules/GameCore.h"
@@ -52,24 +49,22 @@ std::vector<std::shared_ptr<PlayerHeroData>> SetUpFormation(const std::vector<Si
 BattleOutcome RunHeadlessBattle(enBattleType type, int para, std::uint64_t seed, double maxSeconds) {
     CommonFunctions::SetRandomSeed(seed);
     BattleOutcome out;
-    engine::Node root("SimBattle");
-    auto* panel = root.AddComponent<BattlePanel>();
-    panel->drawArt = false;
-    panel->DoGameStart(type, para);
-    out.heroes = static_cast<int>(panel->teammateBattleUnitItemList.size());
-    const auto limit = static_cast<std::int64_t>(maxSeconds * BattlePanel::kStepsPerSecond);
-    while (!panel->IsOver() && panel->StepCount() < limit) panel->Step();
-    out.timedOut = !panel->IsOver();
-    out.steps = panel->StepCount();
-    out.clockSeconds = panel->Now();
-    out.battleTime = panel->battleTime;
-    out.result = panel->battleResultData;
-    out.survivors = static_cast<int>(panel->teammateBattleUnitItemList.size());
-    out.killed = panel->killedEnemySumCount;
-    out.enemiesTotal = panel->enemySumCount;
-    out.towerHits = panel->defenseTowerGo ? panel->defenseTowerGo->maxCount - panel->defenseTowerGo->remainingCount : 0;
-    out.projectiles = panel->projectilesLaunched;
-    for (const auto& t : panel->unitTotals) {
+    BattleField field;
+    field.DoGameStart(type, para, seed);
+    out.heroes = static_cast<int>(field.teammateBattleUnitItemList.size());
+    const auto limit = static_cast<std::int64_t>(maxSeconds * BattleField::kStepsPerSecond);
+    while (!field.IsOver() && field.StepCount() < limit) field.Step();
+    out.timedOut = !field.IsOver();
+    out.steps = field.StepCount();
+    out.clockSeconds = field.Now();
+    out.battleTime = field.battleTime;
+    out.result = field.battleResultData;
+    out.survivors = static_cast<int>(field.teammateBattleUnitItemList.size());
+    out.killed = field.killedEnemySumCount;
+    out.enemiesTotal = field.enemySumCount;
+    out.towerHits = field.defenseTowerGo->maxCount - field.defenseTowerGo->remainingCount;
+    out.projectiles = field.projectilesLaunched;
+    for (const auto& t : field.unitTotals) {
         if (t.isHero) out.heroTotals.push_back(t);
         else out.enemyDamage += t.damage;
     }
@@ -86,7 +81,6 @@ BattleOutcome RunHeadlessBattle(enBattleType type, int para, std::uint64_t seed,
         out.stars = out.result.battleStar;
         out.won = out.stars >= 0;
     }
-    panel->ExitBattle();
-    engine::Time::SetTimeScale(1.0f);
+    field.ExitBattle();
     return out;
 }

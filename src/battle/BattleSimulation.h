@@ -1,8 +1,8 @@
 // Headless battles for tools, tests and benchmarks: a formation set-up from plain hero descriptions
 // and one battle run on the field's fixed step as fast as the machine allows, with its outcome.
 //
-// The battle is the game's own (BattlePanel and its units) on a node tree without a window; only the
-// drawing is left out (BattlePanel::drawArt off), which changes nothing in the battle.
+// The battle is the game's own simulation (BattleField and its units) without its view: no node is
+// created, and the result is the one the game would give.
 #pragma once
 
 #include <cstdint>
@@ -54,6 +54,6 @@ struct BattleOutcome {
     long long enemyDamage = 0;  // damage dealt by enemies to heroes
 };
 
-// Seeds the game's random source, runs one battle headless until it is over (or maxSeconds of battle
+// Seeds the game's random source and the battle's own, runs one battle headless until it is over (or maxSeconds of battle
 // clock) and returns what happened. The player state is settled as in the game (DoBattleOver).
 BattleOutcome RunHeadlessBattle(enBattleType type, int para, std::uint64_t seed, double maxSeconds = 1800.0);

@@ -1,13 +1,13 @@
 #include "battle/BattleStepped.h"
 
-#include "battle/BattlePanel.h"
+#include "battle/BattleField.h"
 
 BattleStepped::~BattleStepped() { LeaveBattle(); }
 
-void BattleStepped::JoinBattle(BattlePanel* panel) {
-    if (steppedBy_ == panel || !panel) return;
+void BattleStepped::JoinBattle(BattleField* field) {
+    if (steppedBy_ == field || !field) return;
     LeaveBattle();
-    panel->Register(this);
+    field->Register(this);
 }
 
 void BattleStepped::LeaveBattle() {

@@ -1,23 +1,23 @@
-// A component that the battle field moves on in every fixed logic step (contacts first, then
-// animation time), independently of how often the engine draws.
+// Something the battle field moves on in every fixed logic step (contacts first, then animation time),
+// independently of how often the engine draws: the units and the projectiles of the simulation.
 #pragma once
 
-#include "engine/Component.h"
+class BattleField;
 
-class BattlePanel;
-
-class BattleStepped : public engine::Component {
+class BattleStepped {
 public:
-    ~BattleStepped() override;
-    // Registers with the field; it is unregistered when detached or destroyed.
-    void JoinBattle(BattlePanel* panel);
+    BattleStepped() = default;
+    BattleStepped(const BattleStepped&) = delete;
+    BattleStepped& operator=(const BattleStepped&) = delete;
+    virtual ~BattleStepped();
+    // Registers with the field (in registration order); LeaveBattle or destruction unregisters.
+    void JoinBattle(BattleField* field);
     void LeaveBattle();
     virtual void StepContacts() {}
     virtual void StepAnimation(float /*dt*/) {}
-    void OnDetach() override { LeaveBattle(); }
 
 private:
-    friend class BattlePanel;
-    BattlePanel* steppedBy_ = nullptr;
+    friend class BattleField;
+    BattleField* steppedBy_ = nullptr;
     int stepIndex_ = -1;
 };

@@ -5,11 +5,13 @@
 #include "battle/BuffController.h"
 #include "battle/PreBattleUnitItem.h"
 #include "battle/SkillController.h"
+#include "battle/BattleField.h"
 #include "data/CommonFunctions.h"
 #include "data/GameDatas.h"
 #include "engine/Log.h"
 #include "player/PlayerDatas.h"
 #include "player/PlayerRecords.h"
+#include "rules/GameCore.h"
 
 int BattleTruncate(double v) {
     if (!(v == v)) return 0;
@@ -59,13 +61,18 @@ float BattleUnitBase::GetBattleUnitAttackDistance() const {
     return v < 1.0f ? 1.0f : v;
 }
 
-int BattleUnitBase::GetBattleUnitMaxBlood() {
+int BattleUnitBase::MaxBlood() const {
     const float v = (1.0f + BuffSum(enBuffType::MaxBlood)) * static_cast<float>(GetBattleUnitNoBuffMaxBlood());
-    int m = BattleTruncate(v);
-    if (m <= 1) m = 1;
-    if (currentBlood > m) currentBlood = m;
-    return m;
+    const int m = BattleTruncate(v);
+    return m <= 1 ? 1 : m;
 }
+
+void BattleUnitBase::ClampBloodToMax() {
+    const int m = MaxBlood();
+    if (currentBlood > m) currentBlood = m;
+}
+
+
 
 float BattleUnitBase::GetBattleUnitCriticalProb() const {
     const float v = (1.0f + BuffSum(enBuffType::CriticalProb)) * GetBattleUnitNoBuffCriticalProb();
@@ -88,6 +95,7 @@ void BattleUnitBase::AddBuff(const std::shared_ptr<BuffController>& buff) {
     if (!battleUnitItem || !buff) return;
     auto& dict = battleUnitItem->buffDict;
     if (!dict.contains(buff->buffType)) dict.insert(buff->buffType, {buff});
+    if (buff->buffType == enBuffType::MaxBlood) ClampBloodToMax();
     battleUnitItem->RefreshBuffFlg();
 }
 
@@ -98,14 +106,19 @@ void BattleUnitBase::RemoveBuff(const BuffController* buff) {
     if (!list) return;
     std::erase_if(*list, [&](const std::shared_ptr<BuffController>& b) { return b.get() == buff; });
     if (list->empty()) dict.erase(buff->buffType);
+    if (buff->buffType == enBuffType::MaxBlood) ClampBloodToMax();
     battleUnitItem->RefreshBuffFlg();
 }
 
 // ---- hero ----
 
 HeroBattleUnitController::HeroBattleUnitController(std::shared_ptr<PlayerHeroData> hero, PreBattleUnitItem* item)
-    : BattleUnitBase(item), playerHeroData(std::move(hero)) {
-    attributes_ = playerHeroData->GetHeroAttributes();
+    : HeroBattleUnitController(BattleHeroEntry{hero, hero->arrayingPositionId, hero->GetHeroAttributes()}, item) {}
+
+HeroBattleUnitController::HeroBattleUnitController(const BattleHeroEntry& entry, PreBattleUnitItem* item)
+    : BattleUnitBase(item), playerHeroData(entry.hero) {
+    attributes_ = entry.attributes;
+    position_ = entry.position;
     heroData_ = &playerHeroData->GetHeroData();
     currentBlood = GetBattleUnitMaxBlood();
     for (const auto& [slot, skillId] : playerHeroData->zhanJiList) {
@@ -124,6 +137,7 @@ std::string HeroBattleUnitController::GetSkeletonData() const {
 std::string HeroBattleUnitController::GetBattleUnitName() const { return heroData_->itemName; }
 enBattleUnitType HeroBattleUnitController::GetBattleUnitType() const { return heroData_->battleUnitItemType; }
 int HeroBattleUnitController::GetBattleUnitLevel() const { return playerHeroData->heroLevel(); }
+int HeroBattleUnitController::FormationPosition() const { return position_; }
 std::string HeroBattleUnitController::GetWuShenJiSkillSpritePath() const {
     return "BattlePanel/SkillButtonImages/" + std::to_string(heroData_->wuShenJiId);
 }
@@ -146,7 +160,7 @@ EnemyBattleUnitController::EnemyBattleUnitController(BattleEnemyData* enemy, Pre
     currentBlood = GetBattleUnitMaxBlood();
     if (isEnemyBoss()) {
         if (auto* boss = dynamic_cast<BossEnemyData*>(battleEnemyData)) {
-            skillControllersList.push_back(std::make_unique<SkillController>(GetBossZhanJiId(*boss), this));
+            skillControllersList.push_back(std::make_unique<SkillController>(GetBossZhanJiId(*boss, item && item->Panel() ? item->Panel()->OutcomeRandom() : CommonFunctions::Random()), this));
         }
     }
 }
@@ -163,7 +177,7 @@ std::string EnemyBattleUnitController::GetBattleUnitName() const { return row_->
 
 float EnemyBattleUnitController::GetBattleUnitNoBuffAttackSpeed() const { return 1.0f / row_->attackSpeed; }
 
-int EnemyBattleUnitController::GetBossZhanJiId(const BossEnemyData& boss) {
+int EnemyBattleUnitController::GetBossZhanJiId(const BossEnemyData& boss, GameRandom& random) {
     std::vector<int> candidates;
     for (const EnemySkillData& entry : boss.skillDataList) {
         switch (entry.isRandomSkill) {
@@ -180,10 +194,10 @@ int EnemyBattleUnitController::GetBossZhanJiId(const BossEnemyData& boss) {
                         candidates.push_back(id);
                 }
                 break;
-            default: engine::Log("技能随机类型错误"); break;
+            default: engine::Log("Boss技能表中有无法识别的随机方式，这一行不提供候选技能: " + std::to_string(entry.isRandomSkill)); break;
         }
     }
     if (candidates.empty()) return -1;  // no skill: the boss fights without one
-    const int index = CommonFunctions::RandomRange(0, static_cast<int>(candidates.size()));
+    const int index = candidates.size() <= 1 ? 0 : random.NextInt(0, static_cast<int>(candidates.size()) - 1);
     return candidates[static_cast<std::size_t>(index)];
 }

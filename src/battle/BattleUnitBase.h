@@ -1,8 +1,8 @@
 // The attribute side of a fighter: BattleUnitBase and its hero and enemy controllers.
 //
 // A controller answers the unit's effective combat values (no-buff value combined with the buffs the
-// unit view carries at that moment, computed on every call), keeps the current blood and the time of
-// the last basic attack, and owns the unit's skills. The unit view (PreBattleUnitItem) owns the
+// unit carries at that moment, computed on every call), keeps the current blood and the time of the
+// last basic attack, and owns the unit's skills. The simulation's unit (PreBattleUnitItem) owns the
 // controller and carries the buffs.
 #pragma once
 
@@ -19,6 +19,8 @@ class PreBattleUnitItem;
 class SkillController;
 class BuffController;
 class PlayerHeroData;
+class GameRandom;
+struct BattleHeroEntry;
 
 class BattleUnitBase {
 public:
@@ -27,7 +29,7 @@ public:
     BattleUnitBase(const BattleUnitBase&) = delete;
     BattleUnitBase& operator=(const BattleUnitBase&) = delete;
 
-    PreBattleUnitItem* battleUnitItem = nullptr;  // the view that owns this controller
+    PreBattleUnitItem* battleUnitItem = nullptr;  // the unit that owns this controller
     int currentBlood = 0;
     // Battle clock of the last basic attack; starts at the lowest finite float so the first attack
     // is never held back.
@@ -57,8 +59,12 @@ public:
     float GetBattleUnitAttackSpeed() const;  // whole seconds, 0.1 s when it truncates to 0
     float GetBattleUnitMoveSpeed() const;
     float GetBattleUnitAttackDistance() const;
-    // Effective maximum blood; lowers currentBlood to it when above.
-    int GetBattleUnitMaxBlood();
+    // Effective maximum blood (changes nothing: the blood is kept within it when a MaxBlood buff comes
+    // or goes).
+    int GetBattleUnitMaxBlood() const { return MaxBlood(); }
+    int MaxBlood() const;
+    // Lowers currentBlood to the effective maximum when above.
+    void ClampBloodToMax();
     float GetBattleUnitCriticalProb() const;
     float GetBattleUnitCriticalDamage() const;
 
@@ -67,7 +73,8 @@ public:
     bool HasBuff(enBuffType type) const;
 
     SkillController* GetWuShenji() const;
-    // At most one stored buff per type: a buff whose type is present is not stored.
+    // At most one stored buff per type: a buff whose type is present is not stored. Adding or removing
+    // a MaxBlood buff keeps the blood within the new maximum.
     void AddBuff(const std::shared_ptr<BuffController>& buff);
     void RemoveBuff(const BuffController* buff);
 
@@ -79,7 +86,10 @@ public:
 
 class HeroBattleUnitController : public BattleUnitBase {
 public:
-    // Creates the war-skills (their automatic casting starts at once) and then the god-skill.
+    // Creates the war-skills (their automatic casting starts at once) and then the god-skill, for a
+    // hero of the formation handed to the battle.
+    HeroBattleUnitController(const BattleHeroEntry& entry, PreBattleUnitItem* item);
+    // The same for a hero at its formation position with its attributes as they are now.
     HeroBattleUnitController(std::shared_ptr<PlayerHeroData> hero, PreBattleUnitItem* item);
 
     std::shared_ptr<PlayerHeroData> playerHeroData;
@@ -103,13 +113,16 @@ public:
     bool isHero() const override { return true; }
 
     std::string GetWuShenJiSkillSpritePath() const;
+    // The hero's formation position (its formation area on the field).
+    int FormationPosition() const;
     const BattleUnitAttributes& Attributes() const { return attributes_; }
 
 private:
-    // The hero's attributes as PlayerHeroData::GetHeroAttributes gives them at battle start. Level,
-    // star, equipment and talents cannot change while a battle runs, so this equals a fresh reading
-    // (which decodes many scrambled numbers and would dominate the battle's cost).
+    // The hero's attributes as the formation gave them at battle start. Level, star, equipment and
+    // talents cannot change while a battle runs, so this equals a fresh reading (which decodes many
+    // scrambled numbers and would dominate the battle's cost).
     BattleUnitAttributes attributes_;
+    int position_ = 0;
     const HeroData* heroData_ = nullptr;
 };
 
@@ -122,7 +135,8 @@ public:
 
     const EnemyData& Row() const;
     bool isEnemyBoss() const;
-    static int GetBossZhanJiId(const BossEnemyData& boss);
+    // The boss's war-skill: one of its candidates drawn from the battle's random source (-1 without any).
+    static int GetBossZhanJiId(const BossEnemyData& boss, GameRandom& random);
 
     int GetBattleUnitId() const override { return battleEnemyData->enemyId; }
     std::string GetBattleUnitSprite() const override { return "EnemyImages/2"; }

@@ -1,10 +1,8 @@
 #include "battle/BuffController.h"
 
-#include "battle/BattlePanel.h"
+#include "battle/BattleField.h"
 #include "battle/BattleUnitBase.h"
 #include "battle/PreBattleUnitItem.h"
-#include "engine/Node.h"
-#include "engine/widgets/Image.h"
 
 BuffController::BuffController(float value, float duration, enBuffType type, PreBattleUnitItem* bearer)
     : buffValue(value), buffDuration(duration), buffType(type), battleUnitItem(bearer) {}
@@ -29,32 +27,21 @@ void BuffController::Start() {
     PreBattleUnitItem* bearer = battleUnitItem;
     if (!bearer || !bearer->IsShown() || bearer->IsDying()) return;
     timer = bearer->StartUnitRoutine(BuffTimer(shared_from_this()));
-    if (buffType == enBuffType::MaxBlood && bearer->battleUnitBase) {
-        BattleUnitBase& b = *bearer->battleUnitBase;
-        const int before = b.currentBlood;
-        b.GetBattleUnitMaxBlood();  // lowers the blood to the maximum when above
-        if (b.currentBlood != before) bearer->RefreshBloodValue();
-    }
+    if (buffType == enBuffType::MaxBlood && bearer->battleUnitBase) bearer->RefreshBloodValue();
 }
 
 // ---- tower ----
 
-void DefenseTower::ResetTower(int towerSkinId) {
+void DefenseTower::ResetTower(int skinId) {
     remainingCount = maxCount;
-    if (bloodValue) bloodValue->SetFillAmount(1.0f);
-    if (Owner() && panel && panel->drawArt) {
-        if (auto* img = GetNode().GetComponent<engine::Image>()) {
-            img->SetPicture("BattlePanel/TowerSkin/" + std::to_string(towerSkinId));
-        }
-    }
+    towerSkinId = skinId;
 }
 
 void DefenseTower::DoBeAttacked() {
-    if (remainingCount <= 0 || (panel && panel->IsOver())) return;
+    if (remainingCount <= 0 || (field && field->IsOver())) return;
     remainingCount -= 1;
-    if (bloodValue) bloodValue->SetFillAmount(Fill());
-    if (remainingCount == 0 && panel) {
-        panel->PlaySound(panel->IsGameLevel() ? enSoundType::Cj007 : enSoundType::Cj005);
-        panel->DoGameOver();
+    if (remainingCount == 0 && field) {
+        field->PlaySound(field->IsGameLevel() ? enSoundType::Cj007 : enSoundType::Cj005);
+        field->DoGameOver();
     }
 }

@@ -1,18 +1,13 @@
-// Timed buffs (and debuffs, a negative value) and the player's defence tower.
+// Timed buffs (and debuffs, a negative value) and the player's defence tower, in the simulation.
 #pragma once
 
 #include <memory>
 
 #include "data/Enums.h"
-#include "engine/Component.h"
 #include "engine/Routine.h"
 
 class PreBattleUnitItem;
-class BattlePanel;
-
-namespace engine {
-class Image;
-}
+class BattleField;
 
 class BuffController : public std::enable_shared_from_this<BuffController> {
 public:
@@ -35,18 +30,17 @@ private:
 };
 
 // The tower enemies strike when no hero is left to fight; ten strikes bring it down.
-class DefenseTower : public engine::ComponentOf<DefenseTower> {
+class DefenseTower {
 public:
     static constexpr int kMaxCount = 10;
     int remainingCount = kMaxCount;
     int maxCount = kMaxCount;
-    engine::Image* bloodValue = nullptr;  // the tower's bar fill (may be null headless)
-    BattlePanel* panel = nullptr;
+    int towerSkinId = 0;  // the active tower skin (the view shows its picture)
+    BattleField* field = nullptr;
 
-    // Full bar, ten strikes left, the skin picture of the active tower.
-    void ResetTower(int towerSkinId);
+    // Ten strikes left, the skin of the active tower.
+    void ResetTower(int skinId);
     // One strike; the tenth ends the battle.
     void DoBeAttacked();
     float Fill() const { return static_cast<float>(remainingCount) / static_cast<float>(maxCount); }
-    const char* TypeName() const override { return "DefenseTower"; }
 };

@@ -1,34 +1,31 @@
-// One fighter on the battle field, hero or enemy: its animated body, blood bar, buff flags and the
-// unit routine that walks, attacks and waits. Hits (critical, damage reduction, invincibility,
-// revival, death) and heals are resolved here.
+// One fighter of the battle simulation, hero or enemy: its place, facing, animation clock, buffs and
+// the unit routine that walks, attacks and waits. Hits (critical, damage reduction, invincibility,
+// revival, death) and heals are resolved here. It knows nothing of drawing: the battle view
+// (BattleUnitView) shows it, and the field's events tell the view and the HUD what happened.
 //
-// Positions are the unit's place in the unit layer (layout units); the unit keeps its own copy and
-// writes it to its node, so the battle logic never depends on drawing.
+// Positions are the unit's place in the unit layer (layout units).
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "battle/BattleSide.h"
 #include "battle/BattleStepped.h"
+#include "battle/UnitAnimation.h"
 #include "data/Enums.h"
 #include "data/OrderedMap.h"
 #include "engine/Math.h"
 #include "engine/Routine.h"
 
-namespace engine {
-class AnimationView;
-class Image;
-class Node;
-}  // namespace engine
-
 class BattleUnitBase;
 class BuffController;
-class BattlePanel;
+class BattleField;
 class PreBattleUnitItem;
 
-using BattleUnitList = std::vector<PreBattleUnitItem*>;
+using BattleUnitList = std::vector<PreBattleUnitItem*>;  // a list of units handed out (targets, ranges)
 
 class PreBattleUnitItem : public BattleStepped {
 public:
@@ -41,28 +38,24 @@ public:
     static constexpr float separationDistance = 150.0f;
     static constexpr float separationStrength = 100.0f;
 
-    engine::AnimationView* skeletonView = nullptr;
-    engine::Image* bloodValue = nullptr;
-    engine::Node* bloodBar = nullptr;  // the bar object (parent of bloodValue), in the blood layer
-    engine::Node* buffGridTransform = nullptr;
     std::unique_ptr<BattleUnitBase> battleUnitBase;
-    BattleUnitList* teammateBattleUnitItemList = nullptr;
-    BattleUnitList* enemyBattleUnitItemList = nullptr;
+    BattleSide* teammateBattleUnitItemList = nullptr;
+    BattleSide* enemyBattleUnitItemList = nullptr;
     OrderedMap<enBuffType, std::vector<std::shared_ptr<BuffController>>> buffDict;
 
     // ---- set-up ----
-    // Builds the body, bar and flag row under the owner node (called once by the field).
-    void Build(BattlePanel* panel);
-    void SetData(std::unique_ptr<BattleUnitBase> controller, BattleUnitList* teammates, BattleUnitList* enemies);
+    // Joins the field's steps (called once by the field when it creates the unit).
+    void Build(BattleField* field);
+    void SetData(std::unique_ptr<BattleUnitBase> controller, BattleSide* teammates, BattleSide* enemies);
 
     // ---- place ----
     engine::Vec3 Position() const { return position_; }
     void SetPosition(engine::Vec3 p);
-    float Facing() const;  // +1 right, -1 left
+    float Facing() const { return facingRight_ ? 1.0f : -1.0f; }  // +1 right, -1 left
 
     // ---- behaviour ----
     void ChangeAnimation(const std::string& name, bool loop, std::function<void()> callback);
-    void SkeletonFlipByX(bool right);
+    void SkeletonFlipByX(bool right) { facingRight_ = right; }
     void FaceToEnemy(const PreBattleUnitItem* target);
     int SortEnemyBattleUnitItemList();
     BattleUnitList GetAttackTargetList() const;
@@ -73,8 +66,10 @@ public:
     int DoBeAttacked(int damage, bool critical);
     void DoBeCured(int amount);
     void HandleDie();
+    // Keeps the blood within the effective maximum (called when the maximum may have dropped).
     void RefreshBloodValue();
-    void RefreshBuffFlg();
+    // Counts a change of the stored buffs (views redraw their flags when it moves).
+    void RefreshBuffFlg() { ++buffRevision_; }
 
     // Edge distance: truncated centre distance minus both half widths.
     int EdgeDistance(const PreBattleUnitItem& other) const;
@@ -85,12 +80,25 @@ public:
     void StopAllUnitRoutines();
 
     bool IsDying() const { return dying_; }
+    // Left the field: died (its death completed) and removed at the end of that step, or cleared.
+    bool IsGone() const { return gone_; }
+    // The unit is on the field (not gone yet).
+    bool IsShown() const { return field_ && !gone_; }
     // Half width (30, 100 for a boss) and body height, fixed once the unit has its controller.
     int HalfWidth() const { return halfWidth_; }
     float BodyHeight() const { return bodyHeight_; }
-    bool IsShown() const;
-    BattlePanel* Panel() const { return panel_; }
-    const std::string& AnimationName() const;
+    // Drawing scale of the body (2 for the hero dungeon's big enemies, 0.5 for two bosses).
+    float BodyScale() const { return baseScale_; }
+    // Animation data of the body ("" when it uses the built-in figure).
+    const std::string& SkeletonDataPath() const { return dataPath_; }
+    // An enemy's blood bar shows once it has been hit.
+    bool HasBeenHit() const { return hasBeenHit_; }
+    std::uint64_t BuffRevision() const { return buffRevision_; }
+    BattleField* Panel() const { return field_; }
+    const UnitAnimation& Animation() const { return animation_; }
+    const std::string& AnimationName() const { return animation_.Current(); }
+    // Blood as a share of the effective maximum (what the bar shows).
+    float BloodShare() const;
 
     // Totals for tools (kept by the field, so they outlive the unit): damage dealt to units (after
     // reduction), healing given by own attacks and skills, strikes on the tower.
@@ -107,29 +115,43 @@ public:
     Totals& Stats();
 
     void StepAnimation(float dt) override;
-    const char* TypeName() const override { return "PreBattleUnitItem"; }
 
 private:
+    friend class BattleField;
+    friend class BattleSide;
     engine::Routine UnitRoutine();
     void StartDying();
     // The same resolution as a lethal hit: Invincible keeps 1 blood, Revive restores it, else death.
     void ResolveLethal();
+    void RunCompletionCallbacks();
 
-    BattlePanel* panel_ = nullptr;
+    BattleField* field_ = nullptr;
     engine::Vec3 position_{};
     engine::RoutineHost host_;
+    bool facingRight_ = true;
     bool dying_ = false;
+    bool leaving_ = false;  // death completed; gone at the end of the step
+    bool gone_ = false;
     bool isAttackOver_ = true;
     bool hasBeenHit_ = false;
     float baseScale_ = 1.0f;
-    engine::Vec2 barOffset_{};
-    std::vector<std::pair<int, PreBattleUnitItem*>> sortScratch_;
+    std::string dataPath_;
+    UnitAnimation animation_;
+    std::uint64_t buffRevision_ = 0;
+    BattleUnitList scratch_;
+    // The unit's entry in its side (BattleSide): list rank, the sorts it missed, grid cell, this step's moves.
+    BattleSide* side_ = nullptr;
+    std::uint64_t sideRank_ = 0;
+    int sideJoin_ = 0;
+    int sideCellX_ = 0, sideCellY_ = 0;
+    std::size_t sideCellIndex_ = 0;
+    bool sideInGrid_ = false;
+    std::vector<std::pair<std::uint64_t, engine::Vec3>> sideMoves_;
+    engine::Vec3 sideStepStart_{};
     int statsIndex_ = -1;
     int halfWidth_ = 30;
     float bodyHeight_ = 150.0f;
     // Completion callbacks: registered for the unit's life, all run at every completion of any of its
     // animations (those added while they run join from the next completion on).
     std::vector<std::function<void()>> completionCallbacks_;
-    bool completionHooked_ = false;
-    void RunCompletionCallbacks();
 };

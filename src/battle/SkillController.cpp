@@ -4,17 +4,12 @@
 #include <cmath>
 #include <limits>
 
-#include "battle/BattleEffects.h"
-#include "battle/BattlePanel.h"
+#include "battle/BattleField.h"
 #include "battle/BattleUnitBase.h"
 #include "battle/BuffController.h"
 #include "battle/PreBattleUnitItem.h"
 #include "data/GameDatas.h"
 #include "engine/Log.h"
-#include "engine/Node.h"
-#include "engine/Resources.h"
-#include "engine/media/AnimationView.h"
-#include "engine/widgets/Image.h"
 #include "rules/GameCore.h"
 
 namespace {
@@ -24,31 +19,31 @@ const std::string kSkills(GameDatas::WuShenJiSkillAnimationName);
 
 SkillController::SkillController(int id, BattleUnitBase* owner) : skillId(id), battleUnitBase(owner) {
     skillData = GameDatas::skillDatas.find(id);
-    PreBattleUnitItem* view = OwnerView();
-    if (view && view->Panel()) lastUseSkillTime = view->Panel()->Now();
+    PreBattleUnitItem* unit = OwnerUnit();
+    if (unit && unit->Panel()) lastUseSkillTime = unit->Panel()->Now();
     if (!skillData) {
-        engine::Log("技能数据缺失: " + std::to_string(id));
+        engine::Log("技能表中没有这个技能，它不会施放: " + std::to_string(id));
         return;
     }
-    if (skillData->skillType == enSkillType::ZhanJi && view) {
-        wuShenJiRoutine = view->StartUnitRoutine(AutoRoutine());
+    if (skillData->skillType == enSkillType::ZhanJi && unit) {
+        wuShenJiRoutine = unit->StartUnitRoutine(AutoRoutine());
     }
 }
 
-PreBattleUnitItem* SkillController::OwnerView() const { return battleUnitBase ? battleUnitBase->battleUnitItem : nullptr; }
+PreBattleUnitItem* SkillController::OwnerUnit() const { return battleUnitBase ? battleUnitBase->battleUnitItem : nullptr; }
 
 float SkillController::GetRemainderTime() const {
     if (!skillData) return 0.0f;
-    PreBattleUnitItem* view = OwnerView();
-    const double now = view && view->Panel() ? view->Panel()->Now() : 0.0;
+    PreBattleUnitItem* unit = OwnerUnit();
+    const double now = unit && unit->Panel() ? unit->Panel()->Now() : 0.0;
     const double left = static_cast<double>(skillData->cd) - (now - lastUseSkillTime);
     return left > 0.0 ? static_cast<float>(left) : 0.0f;
 }
 
 void SkillController::AutoDoWuShenJiSkill(bool on) {
     if (on) {
-        PreBattleUnitItem* view = OwnerView();
-        if (view && skillData) wuShenJiRoutine = view->StartUnitRoutine(AutoRoutine());
+        PreBattleUnitItem* unit = OwnerUnit();
+        if (unit && skillData) wuShenJiRoutine = unit->StartUnitRoutine(AutoRoutine());
     } else {
         wuShenJiRoutine.Stop();
     }
@@ -62,28 +57,28 @@ engine::Routine SkillController::AutoRoutine() {
 }
 
 void SkillController::DoUseSkill() {
-    PreBattleUnitItem* view = OwnerView();
-    if (!skillData || !view || view->IsDying()) return;
+    PreBattleUnitItem* unit = OwnerUnit();
+    if (!skillData || !unit || unit->IsDying()) return;
     ++castCount;
     isGenerateEffectOnce = false;
     isGenerateNameOnce = false;
-    view->ChangeAnimation(skillData->skillType == enSkillType::ZhanJi ? kCast : kSkills, false, nullptr);
+    unit->ChangeAnimation(skillData->skillType == enSkillType::ZhanJi ? kCast : kSkills, false, nullptr);
     if (skillData->duration >= 0.0f) {
-        view->StartUnitRoutine(LastingCast());
+        unit->StartUnitRoutine(LastingCast());
     } else if (DoUseSkillToTarget()) {
         GenerateSkillEffectName();
     }
-    lastUseSkillTime = view->Panel()->Now();
+    lastUseSkillTime = unit->Panel()->Now();
 }
 
 engine::Routine SkillController::LastingCast() {
-    PreBattleUnitItem* view = OwnerView();
-    const double start = view->Panel()->Now();
+    PreBattleUnitItem* unit = OwnerUnit();
+    const double start = unit->Panel()->Now();
     float space = skillData->skillSpaceTime;
-    while (view->Panel()->Now() - start + 1e-6 < static_cast<double>(skillData->duration)) {
+    while (unit->Panel()->Now() - start + 1e-6 < static_cast<double>(skillData->duration)) {
         const bool applied = DoUseSkillToTarget();
         if (applied && !isGenerateNameOnce) GenerateSkillEffectName();
-        if (view->IsDying()) co_return;
+        if (unit->IsDying()) co_return;
         if (space < 0.0f) space = 1.0f;
         co_await engine::WaitSeconds(space);
     }
@@ -104,11 +99,11 @@ bool SkillController::DoUseSkillToTarget() {
 }
 
 PreBattleUnitItem* SkillController::GetSkillTarget() const {
-    PreBattleUnitItem* owner = OwnerView();
+    PreBattleUnitItem* owner = OwnerUnit();
     if (!skillData || !owner) return nullptr;
-    const BattleUnitList& enemies = *owner->enemyBattleUnitItemList;
-    const BattleUnitList& mates = *owner->teammateBattleUnitItemList;
-    auto pick = [](const BattleUnitList& list, auto value, bool most) -> PreBattleUnitItem* {
+    const BattleSide& enemies = *owner->enemyBattleUnitItemList;
+    const BattleSide& mates = *owner->teammateBattleUnitItemList;
+    auto pick = [](const BattleSide& list, auto value, bool most) -> PreBattleUnitItem* {
         PreBattleUnitItem* best = nullptr;
         double bestValue = 0;
         for (PreBattleUnitItem* u : list) {
@@ -149,12 +144,12 @@ PreBattleUnitItem* SkillController::GetSkillTarget() const {
 
 std::vector<PreBattleUnitItem*> SkillController::GetSkillRangeBattleUnitItemList(PreBattleUnitItem* t) const {
     std::vector<PreBattleUnitItem*> out;
-    PreBattleUnitItem* owner = OwnerView();
+    PreBattleUnitItem* owner = OwnerUnit();
     if (!skillData || !owner || !t) return out;
     const float r = skillData->rangeValue;
-    const BattleUnitList& mates = *owner->teammateBattleUnitItemList;
-    const BattleUnitList& enemies = *owner->enemyBattleUnitItemList;
-    auto circle = [&](const BattleUnitList& side) {
+    const BattleSide& mates = *owner->teammateBattleUnitItemList;
+    const BattleSide& enemies = *owner->enemyBattleUnitItemList;
+    auto circle = [&](const BattleSide& side) {
         if (r == 1.0f) {
             out.push_back(t);
             return;
@@ -163,14 +158,14 @@ std::vector<PreBattleUnitItem*> SkillController::GetSkillRangeBattleUnitItemList
             if (u->CentreDistance(*t) <= r) out.push_back(u);
         }
     };
-    auto bandY = [&](const BattleUnitList& side) {
+    auto bandY = [&](const BattleSide& side) {
         const float y = t->Position().y;
         for (PreBattleUnitItem* u : side) {
             const float uy = u->Position().y;
             if (y - r / 2 < uy && uy < y + r / 2) out.push_back(u);
         }
     };
-    auto bandX = [&](const BattleUnitList& side) {
+    auto bandX = [&](const BattleSide& side) {
         const float x = t->Position().x;
         for (PreBattleUnitItem* u : side) {
             const float ux = u->Position().x;
@@ -189,11 +184,11 @@ std::vector<PreBattleUnitItem*> SkillController::GetSkillRangeBattleUnitItemList
 }
 
 float SkillController::GetSkillResultValue(PreBattleUnitItem* u) const {
-    PreBattleUnitItem* ownerView = OwnerView();
-    if (!skillData || !ownerView) return 0.0f;
+    PreBattleUnitItem* ownerUnit = OwnerUnit();
+    if (!skillData || !ownerUnit) return 0.0f;
     BattleUnitBase& owner = *battleUnitBase;
     const float k = skillData->skillValue;
-    const BattleUnitList& mates = *ownerView->teammateBattleUnitItemList;
+    const BattleSide& mates = *ownerUnit->teammateBattleUnitItemList;
     auto sum = [&](bool liveOnly, auto value) {
         int total = 0;
         for (PreBattleUnitItem* m : mates) {
@@ -228,9 +223,9 @@ float SkillController::GetSkillResultValue(PreBattleUnitItem* u) const {
 }
 
 void SkillController::DoSkillResult(const std::vector<PreBattleUnitItem*>& units) {
-    PreBattleUnitItem* ownerView = OwnerView();
-    if (!skillData || !ownerView) return;
-    BattlePanel* panel = ownerView->Panel();
+    PreBattleUnitItem* ownerUnit = OwnerUnit();
+    if (!skillData || !ownerUnit) return;
+    BattleField* panel = ownerUnit->Panel();
     const OrderedMap<enTalentGainType, float>& gains = panel->AssistTalentGain();
     auto gain = [&](enTalentGainType t) -> const float* { return gains.find(t); };
     const std::string label = battleUnitBase->GetBattleUnitName() + "-" + skillData->skillName;
@@ -240,7 +235,7 @@ void SkillController::DoSkillResult(const std::vector<PreBattleUnitItem*>& units
         switch (skillData->resultType) {
             case enSkillResultType::Damage:
                 panel->PlaySound(enSoundType::Jn_shj);
-                ownerView->DoAttack(u, label, BattleTruncate(v));
+                ownerUnit->DoAttack(u, label, BattleTruncate(v));
                 break;
             case enSkillResultType::Cure: {
                 if (targetIsHero) {
@@ -248,12 +243,12 @@ void SkillController::DoSkillResult(const std::vector<PreBattleUnitItem*>& units
                 } else if (const float* g = gain(enTalentGainType::EnemyCure)) {
                     const float off = v * *g;
                     v -= off;
-                    engine::Log("如果玩家天赋中包含“敌方治疗减成”天赋，则敌人执行治疗减成" + std::to_string(off));
+                    engine::Log("敌方治疗减成天赋减少了敌人的治疗: " + std::to_string(off));
                 }
                 panel->PlaySound(enSoundType::Jn_zl);
                 const int before = u->battleUnitBase->currentBlood;
                 u->DoBeCured(BattleTruncate(v));
-                if (u->battleUnitBase->currentBlood > before) ownerView->Stats().healing += u->battleUnitBase->currentBlood - before;
+                if (u->battleUnitBase->currentBlood > before) ownerUnit->Stats().healing += u->battleUnitBase->currentBlood - before;
                 break;
             }
             case enSkillResultType::Buff: {
@@ -275,91 +270,26 @@ void SkillController::DoSkillResult(const std::vector<PreBattleUnitItem*>& units
 }
 
 int SkillController::ManualCast() {
-    PreBattleUnitItem* view = OwnerView();
-    if (!skillData || !view || !battleUnitBase->isAlive() || view->IsDying()) return -1;
+    PreBattleUnitItem* unit = OwnerUnit();
+    if (!skillData || !unit || !battleUnitBase->isAlive() || unit->IsDying()) return -1;
     if (GetRemainderTime() > 0.0f) return -2;
-    view->ChangeAnimation(kSkills, false, [view] { view->ChangeAnimation(std::string(GameDatas::IdleAnimationName), false, nullptr); });
+    unit->ChangeAnimation(kSkills, false, [unit] { unit->ChangeAnimation(std::string(GameDatas::IdleAnimationName), false, nullptr); });
     DoUseSkill();
-    lastUseSkillTime = view->Panel()->Now();
+    lastUseSkillTime = unit->Panel()->Now();
     return 0;
 }
 
 // ---- decoration ----
 
 void SkillController::GenerateSkillEffect(const std::vector<PreBattleUnitItem*>& units) {
-    PreBattleUnitItem* caster = OwnerView();
+    PreBattleUnitItem* caster = OwnerUnit();
     if (!skillData || !caster) return;
-    BattlePanel* panel = caster->Panel();
-    if (!panel->drawArt || !panel->UnitLayer()) return;
-    const auto it = panel->skillIdToSkillEffectIdDatas.find(skillId);
-    if (it == panel->skillIdToSkillEffectIdDatas.end()) return;
-    const std::string path = "Aminations/SkillEffectAnimations/" + std::to_string(it->second);
-    const bool negative = skillData->duration < 0.0f || skillData->skillSpaceTime < 0.0f;
-    const float lifetime = negative ? 1.0f : skillData->duration;
-    const bool isEnemy = battleUnitBase->isEnemy();
-    const engine::Color colour = skillData->resultType == enSkillResultType::Damage ? engine::Color::FromRGBA(0xFF7A3CFF)
-                                 : skillData->resultType == enSkillResultType::Cure ? engine::Color::FromRGBA(0x6CFF9AFF)
-                                                                                  : engine::Color::FromRGBA(0x9EE6FFFF);
-    const bool hasData = panel->EffectDataExists(path);
-    // Without skeletal data the effect is the frame pictures under the path; without those either, the
-    // built-in burst stands in (the missing art is logged once per path).
-    const std::vector<engine::TexturePtr>* frames = hasData ? nullptr : &panel->EffectFrames(path);
-    for (PreBattleUnitItem* u : units) {
-        engine::Node* node = panel->UnitLayer()->CreateChild("SkillEffect");
-        node->SetSize({120, 120});
-        node->SetPivot({0.5f, 0.0f});
-        engine::AnimationView* view = nullptr;
-        if (frames && !frames->empty()) {
-            auto* img = node->AddComponent<engine::Image>();
-            img->raycastTarget = false;
-            auto* anim = node->AddComponent<AnimationController>();
-            anim->image = img;
-            anim->spriteList = *frames;
-            anim->isOverDestory = false;
-            anim->JoinBattle(panel);
-            anim->PlayAnimation(nullptr);
-        } else {
-            view = node->AddComponent<engine::AnimationView>();
-            view->SetTimeScale(0.0f);
-            if (!hasData || !view->SetData(path)) view->UseDefaultEffect(colour);
-            view->Play("skills_" + std::to_string(it->second), true);
-        }
-        if (isEnemy) node->SetLocalScale({-1, 1});
-        auto* effect = node->AddComponent<PreSkillEffecBase>();
-        effect->preSkillEffectGo = node;
-        if (view) effect->AttachView(view);
-        if (skillData->resultType == enSkillResultType::Damage) {
-            effect->SetTargetBattleUnitItemListAndMove(panel, caster, u, lifetime);
-        } else {
-            effect->SetTargetBattleUnitItemList(panel, u, lifetime);
-        }
-    }
+    caster->Panel()->onSkillEffect.Invoke(*this, units);
 }
 
 void SkillController::GenerateSkillEffectName() {
     isGenerateNameOnce = true;
-    PreBattleUnitItem* caster = OwnerView();
+    PreBattleUnitItem* caster = OwnerUnit();
     if (!skillData || !caster) return;
-    BattlePanel* panel = caster->Panel();
-    if (!panel->drawArt || !panel->NumberLayer()) return;
-    const std::string path = "BattlePanel/SkillEffectNameImages/" + std::to_string(skillId);
-    engine::TexturePtr picture = engine::Resources::LoadPicture(path);
-    if (!picture) {
-        engine::Log("技能特效名字资源加载失败: 无法找到名为 '" + path + "' 的Sprite资源");
-        return;
-    }
-    engine::Node* node = panel->NumberLayer()->CreateChild("SkillEffectName");
-    auto* img = node->AddComponent<engine::Image>();
-    img->raycastTarget = false;
-    img->SetTexture(picture, path);
-    img->SetNativeSize();
-    float height = 170.0f;
-    if (battleUnitBase->isEnemy()) {
-        const auto& inc = BattlePanel::enemyItemIncreaseHeightDict();
-        const auto found = inc.find(std::to_string(battleUnitBase->GetBattleUnitId()));
-        if (found != inc.end()) height += static_cast<float>(found->second);
-    }
-    auto* effect = node->AddComponent<PreSkillEffecBase>();
-    effect->preSkillEffectGo = node;
-    effect->SetTargetBattleUnitItem(panel, caster, height, 300.0f);
+    caster->Panel()->onSkillName.Invoke(*this);
 }

@@ -1,7 +1,7 @@
 // One skill of one unit: a hero's war-skills and god-skill, a boss's war-skill.
 //
-// Timing runs on the battle clock through routines hosted by the owner's unit view, so they stop
-// when the owner dies or leaves the field. War-skills cast automatically from their creation; a
+// Timing runs on the battle clock through routines hosted by the owner's unit, so they stop when the
+// owner dies or leaves the field. War-skills cast automatically from their creation; a
 // god-skill casts automatically while AutoDoWuShenJiSkill(true) is in force and by DoUseSkill.
 #pragma once
 
@@ -16,7 +16,7 @@ class PreBattleUnitItem;
 class SkillController {
 public:
     // Looks the skill up (a missing id gives an inert skill that never casts) and, for a war-skill,
-    // starts the automatic routine on the owner's view.
+    // starts the automatic routine on the owner's unit.
     SkillController(int skillId, BattleUnitBase* owner);
 
     const SkillData* skillData = nullptr;
@@ -42,7 +42,8 @@ public:
     // down (the button shows "冷却中"). Works in auto mode as well.
     int ManualCast();
 
-    // Decoration of a cast (effects over the units hit, the name picture over the caster).
+    // Decoration of a cast, told to the unit through the field's events (effects over the units hit,
+    // the name picture over the caster).
     void GenerateSkillEffect(const std::vector<PreBattleUnitItem*>& units);
     void GenerateSkillEffectName();
 
@@ -52,5 +53,5 @@ public:
 private:
     engine::Routine AutoRoutine();
     engine::Routine LastingCast();
-    PreBattleUnitItem* OwnerView() const;
+    PreBattleUnitItem* OwnerUnit() const;
 };

@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "fk_build_settings.h"
+#include "text/Utf8.h"
 
 std::string CommonFunctions::CryptKey = FK_BUILD_CRYPT_KEY;
 
@@ -17,70 +18,9 @@ GameRandom& SharedRandom() {
     return random;
 }
 
-constexpr int kHitScale = 1000000;
 
-// Decodes one UTF-8 sequence at text[i]; returns the code point (U+FFFD for a malformed sequence)
-// and advances i past it.
-char32_t DecodeUtf8(std::string_view text, std::size_t& i) {
-    const auto b0 = static_cast<unsigned char>(text[i]);
-    if (b0 < 0x80) {
-        ++i;
-        return b0;
-    }
-    int length = 0;
-    char32_t cp = 0;
-    char32_t minimum = 0;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-        length = 2;
-        cp = b0 & 0x1F;
-        minimum = 0x80;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        length = 3;
-        cp = b0 & 0x0F;
-        minimum = 0x800;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        length = 4;
-        cp = b0 & 0x07;
-        minimum = 0x10000;
-    } else {
-        ++i;
-        return 0xFFFD;
-    }
-    std::size_t j = i + 1;
-    for (int k = 1; k < length; ++k, ++j) {
-        if (j >= text.size()) {
-            i = j;
-            return 0xFFFD;
-        }
-        const auto b = static_cast<unsigned char>(text[j]);
-        if ((b & 0xC0) != 0x80) {
-            i = j;
-            return 0xFFFD;
-        }
-        cp = (cp << 6) | (b & 0x3F);
-    }
-    i = j;
-    if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0xFFFD;
-    return cp;
-}
-
-void AppendUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
+using text::AppendUtf8;
+using text::DecodeUtf8;
 
 // The key text as UTF-16 little-endian bytes.
 std::string KeyBytes(std::string_view key) {
@@ -102,22 +42,6 @@ std::string KeyBytes(std::string_view key) {
         }
     }
     return bytes;
-}
-
-// Valid UTF-8 is copied; every malformed sequence becomes U+FFFD.
-std::string SanitiseUtf8(std::string bytes) {
-    bool ascii = true;
-    for (char c : bytes)
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            ascii = false;
-            break;
-        }
-    if (ascii) return bytes;
-    std::string out;
-    out.reserve(bytes.size());
-    std::size_t i = 0;
-    while (i < bytes.size()) AppendUtf8(out, DecodeUtf8(bytes, i));
-    return out;
 }
 
 // The UTF-16 bytes of the last key used on this thread (the key rarely changes).
@@ -224,7 +148,7 @@ std::string CommonFunctions::DeCrypt(std::string_view scrambled, std::string_vie
         if (value > 255) return {};
         bytes[i] = static_cast<char>(value);
     }
-    return SanitiseUtf8(XOR(bytes, key));
+    return text::SanitiseUtf8(XOR(bytes, key));
 }
 
 float CommonFunctions::SetGridHeight(int childCount, int columnCount, float cellHeight,

@@ -34,6 +34,8 @@ public:
     static int RandomHit(std::span<const double> probs);
     // The two RandomHit rules for a given draw r in [1, 1000000].
     static bool HitForDraw(double prob, int r);
+    // The draws of RandomHit run from 1 to this many.
+    static constexpr int kHitScale = 1000000;
     static int PickForDraw(std::span<const double> probs, int r);
     // Uniform integer in [min, maxExclusive); min itself when the range is empty.
     static int RandomRange(int min, int maxExclusive);

@@ -498,4 +498,8 @@ void App::SetApplicationFocus(bool focused) {
     RunFrame();
 }
 
+void KeepScreenAwake() {
+    if (SDL_WasInit(SDL_INIT_VIDEO) != 0) SDL_DisableScreenSaver();
+}
+
 }  // namespace engine

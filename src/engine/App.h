@@ -154,4 +154,7 @@ private:
     std::uint64_t framesDrawn_ = 0, framesSkipped_ = 0;
 };
 
+// Keeps the display from blanking while the game runs (when the video system is up).
+void KeepScreenAwake();
+
 }  // namespace engine

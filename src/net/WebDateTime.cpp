@@ -3,21 +3,13 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "text/Digits.h"
+
 namespace {
 
 using namespace std::chrono;
 
-bool ReadDigits(std::string_view text, std::size_t pos, std::size_t count, int& out) {
-    if (pos + count > text.size()) return false;
-    int value = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        const char c = text[pos + i];
-        if (c < '0' || c > '9') return false;
-        value = value * 10 + (c - '0');
-    }
-    out = value;
-    return true;
-}
+using text::ReadDigits;
 
 }  // namespace
 
@@ -45,12 +37,9 @@ std::string FormatWebDateTime(WebDateTime value) {
 
 std::optional<WebDateTime> ParseWebDateTime(std::string_view text) {
     // yyyy-MM-ddTHH:mm:ss
-    int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
-    if (text.size() < 19) return std::nullopt;
-    if (!ReadDigits(text, 0, 4, y) || text[4] != '-' || !ReadDigits(text, 5, 2, mo) || text[7] != '-' ||
-        !ReadDigits(text, 8, 2, d) || text[10] != 'T' || !ReadDigits(text, 11, 2, h) || text[13] != ':' ||
-        !ReadDigits(text, 14, 2, mi) || text[16] != ':' || !ReadDigits(text, 17, 2, s))
-        return std::nullopt;
+    text::DateTimeFields f;
+    if (!text::ReadDateTimeFields(text, f)) return std::nullopt;
+    const int y = f.year, mo = f.month, d = f.day, h = f.hour, mi = f.minute, s = f.second;
     const year_month_day ymd{year{y}, month{static_cast<unsigned>(mo)}, day{static_cast<unsigned>(d)}};
     if (y < 1 || !ymd.ok() || h > 23 || mi > 59 || s > 59) return std::nullopt;
 

@@ -1,6 +1,5 @@
 #include "platform/Native.h"
 
-#include <SDL.h>
 #include <openssl/evp.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -287,10 +286,6 @@ void WaitForBrowserCommands() {
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
   }
-}
-
-void KeepScreenAwake() {
-  if (SDL_WasInit(SDL_INIT_VIDEO) != 0) SDL_DisableScreenSaver();
 }
 
 void RequestQuit() { gQuit.store(true); }

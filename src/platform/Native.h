@@ -50,9 +50,6 @@ bool OpenLocalFile(const std::string& path);
 // Waits for every browser command started so far to end (tests; the game never waits).
 void WaitForBrowserCommands();
 
-// Keeps the display from blanking while the game runs (when the SDL video system is up).
-void KeepScreenAwake();
-
 // The frame loop ends once this is set.
 void RequestQuit();
 bool QuitRequested();

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cstdio>
 
+#include "text/Digits.h"
+
 namespace {
 
 constexpr std::int64_t kSecondsPerDay = 86400;
@@ -50,17 +52,7 @@ int DaysInMonth(std::int64_t y, int m) {
     return m == 2 && IsLeap(y) ? 29 : days[m - 1];
 }
 
-bool ReadDigits(std::string_view text, std::size_t pos, std::size_t count, int& out) {
-    if (pos + count > text.size()) return false;
-    int value = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        const char c = text[pos + i];
-        if (c < '0' || c > '9') return false;
-        value = value * 10 + (c - '0');
-    }
-    out = value;
-    return true;
-}
+using text::ReadDigits;
 
 }  // namespace
 
@@ -111,12 +103,8 @@ std::string DateTime::ToGeneralString() const {
 }
 
 std::optional<DateTime> DateTime::ParseIso(std::string_view text) {
-    int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
-    if (text.size() < 19 || !ReadDigits(text, 0, 4, y) || text[4] != '-' || !ReadDigits(text, 5, 2, mo) ||
-        text[7] != '-' || !ReadDigits(text, 8, 2, d) || text[10] != 'T' || !ReadDigits(text, 11, 2, h) ||
-        text[13] != ':' || !ReadDigits(text, 14, 2, mi) || text[16] != ':' || !ReadDigits(text, 17, 2, s)) {
-        return std::nullopt;
-    }
+    text::DateTimeFields f;
+    if (!text::ReadDateTimeFields(text, f)) return std::nullopt;
     std::size_t pos = 19;
     if (pos < text.size() && text[pos] == '.') {
         ++pos;
@@ -135,7 +123,7 @@ std::optional<DateTime> DateTime::ParseIso(std::string_view text) {
             return std::nullopt;
         }
     }
-    return FromParts(y, mo, d, h, mi, s);
+    return FromParts(f.year, f.month, f.day, f.hour, f.minute, f.second);
 }
 
 PlayerClock::Source& PlayerClock::source() {

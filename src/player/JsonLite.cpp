@@ -6,6 +6,8 @@
 #include <limits>
 #include <system_error>
 
+#include "text/Utf8.h"
+
 namespace jsonlite {
 
 namespace {
@@ -144,23 +146,7 @@ private:
         Error("has an unexpected character");
     }
 
-    static void AppendUtf8(std::string& out, std::uint32_t cp) {
-        if (cp < 0x80) {
-            out += static_cast<char>(cp);
-        } else if (cp < 0x800) {
-            out += static_cast<char>(0xC0 | (cp >> 6));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            out += static_cast<char>(0xE0 | (cp >> 12));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (cp >> 18));
-            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        }
-    }
+    static void AppendUtf8(std::string& out, std::uint32_t cp) { text::AppendUtf8(out, static_cast<char32_t>(cp)); }
 
     std::uint32_t ParseHex4() {
         if (pos_ + 4 > text_.size()) Error("has a bad escape");
@@ -436,7 +422,7 @@ void Writer::String(std::string_view value) {
 void Writer::Float(float value) {
     BeforeValue();
     if (!std::isfinite(value)) {
-        String(FormatFloat(value));  // the original serializer writes non-finite numbers as text
+        String(FormatFloat(value));  // non-finite numbers are written as text, which reads back
         return;
     }
     out_ += FormatFloat(value);

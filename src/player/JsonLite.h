@@ -60,8 +60,8 @@ public:
     void Int(std::int64_t value);
     void Bool(bool value);
     void String(std::string_view value);
-    // A single-precision number the way the game's original serializer prints it: the shortest text
-    // that reads back as the same float, with ".0" added to whole numbers.
+    // A single-precision number as saves hold it: the shortest text that reads back as the same float,
+    // with ".0" added to whole numbers.
     void Float(float value);
     void Double(double value);
     void Raw(std::string_view json);  // an already formed JSON value

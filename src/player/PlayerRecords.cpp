@@ -173,15 +173,6 @@ BattleUnitAttributes PlayerHeroData::GetHeroAttributes() const {
     return a;
 }
 
-int PlayerHeroData::GetHeroAttack() const {
-    const BattleUnitAttributes base = BaseAttributes(*this);
-    float attackRate = 0.0f;
-    for (const auto& [position, piece] : GetPlayerEquipmentDataList()) attackRate += piece->GetAttackBonusRate();
-    const auto gains = PlayerDatas::GetTalentGainHeroAttributes(GetHeroData().battleUnitItemType);
-    if (const float* gain = gains.find(enTalentGainType::Attack)) attackRate += *gain;
-    return Trunc(static_cast<float>(base.attack) * (1.0f + attackRate));
-}
-
 int PlayerHeroData::GetHeroBattleValue() const {
     float z = 0.0f;
     for (const auto& [slot, skillId] : zhanJiList) {

@@ -4,7 +4,7 @@
 // Scrambled numbers follow the data layer's convention (data/Scrambled.h): the field `heroLevel_`
 // holds the scrambled text, `heroLevel()` reads and `set_heroLevel(v)` writes the plain value.
 //
-// Maps are OrderedMap (insertion order, like the original's dictionaries); a pointer to a value in
+// Maps are OrderedMap (insertion order, which saves and screens keep); a pointer to a value in
 // one is invalidated when the map grows. Heroes, equipment and item stacks are shared objects
 // (PlayerDatas holds std::shared_ptr) so screens and rules may keep them.
 //
@@ -82,7 +82,6 @@ public:
     bool RandomNewZhanJi(int positionId);
 
     BattleUnitAttributes GetHeroAttributes() const;
-    int GetHeroAttack() const;
     int GetHeroBattleValue() const;
 
     void SetIsNotNew();  // clears isNew and saves the heroes

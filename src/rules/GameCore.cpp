@@ -15,6 +15,7 @@
 #include "platform/Native.h"
 #include "player/PlayerDatas.h"
 #include "rules/RuleSupport.h"
+#include "text/BannedWordMatcher.h"
 
 using rules::DataError;
 using rules::Guarded;
@@ -474,53 +475,12 @@ int GameCore::UpgradeItem(const std::shared_ptr<PlayerItemData>& stack) {
 
 // ---- banned words, nickname, gift, settings, tutorial -------------------------------------------
 
-namespace {
-
-// The text's characters (code points) as UTF-8 pieces; a malformed byte counts as one character.
-std::vector<std::string_view> Characters(std::string_view text) {
-    std::vector<std::string_view> out;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        std::size_t length = 1;
-        if (lead >= 0xF0 && lead < 0xF8) {
-            length = 4;
-        } else if (lead >= 0xE0) {
-            length = lead < 0xF0 ? 3 : 1;
-        } else if (lead >= 0xC0) {
-            length = 2;
-        }
-        if (i + length > text.size()) length = 1;
-        for (std::size_t k = 1; k < length; ++k) {
-            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) {
-                length = 1;
-                break;
-            }
-        }
-        out.push_back(text.substr(i, length));
-        i += length;
-    }
-    return out;
-}
-
-}  // namespace
-
 std::string GameCore::GetPingBiCi(std::string_view text) {
-    const std::vector<std::string_view> have = Characters(text);
-    for (const std::string& word : GameDatas::pingBiCiList) {
-        if (word.empty()) continue;
-        bool all = true;
-        for (std::string_view c : Characters(word)) {
-            if (std::find(have.begin(), have.end(), c) == have.end()) {
-                all = false;
-                break;
-            }
-        }
-        if (!all) continue;
-        if (word == " ") return "空格";
-        return word;
-    }
-    return {};
+    text::BannedWordMatcher matcher;
+    for (const std::string& word : GameDatas::pingBiCiList) matcher.AddWord(word);
+    const std::string word = matcher.FindIn(text);
+    if (word == " ") return "空格";
+    return word;
 }
 
 void GameCore::ChangePlayerNickname(const std::string& nickname) {

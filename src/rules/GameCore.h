@@ -51,6 +51,16 @@
 #include "player/PlayerRecords.h"
 #include "rules/GameServices.h"
 
+class GameRandom;
+
+// One hero of the formation as a battle starts: the hero, its formation position and its attributes
+// (level, star, equipment and talents included; they cannot change while the battle runs).
+struct BattleHeroEntry {
+    std::shared_ptr<PlayerHeroData> hero;
+    int position = 0;
+    BattleUnitAttributes attributes;
+};
+
 class GameCore {
 public:
     static constexpr int DataErrorCode = -99;
@@ -188,6 +198,9 @@ public:
     static void SetArrayingPositionId(const std::shared_ptr<PlayerHeroData>& hero, int positionId);
     static std::vector<std::shared_ptr<PlayerHeroData>> GetBattleHeroList();
     static int GetPlayerBattleValue();
+    // The formation handed to a battle at its start: the heroes of GetBattleHeroList that have a hero
+    // record, in hero-list order.
+    static std::vector<BattleHeroEntry> GetBattleFormation();
     static int GetGameLevelZhanLi(int levelId);
     // -1 attempts full, -2 no ad attempts left, 0 one attempt added.
     static int ShowAdToSetDungeonsEnable(enDungeonsType type);
@@ -199,6 +212,13 @@ public:
                                          float battleTime);
     static void DoLevelBattleOver(BattleResultData& result, float survivalRate, int levelId, float battleTime);
     static void DoDungeonsBattleOver(BattleResultData& result, int dungeonsId);
+    // One enemy of an equipment or gold dungeon died: each drop entry of the dungeon is granted (to the
+    // player and the result) when a draw from `random` (the battle's own source) hits its rate. Other
+    // dungeons get nothing here (they are settled by DoDungeonsBattleOver).
+    static void DoDungeonsKillDrop(BattleResultData& result, int dungeonsId, GameRandom& random);
+    // Whether the x2 battle speed is open to the commander (level 2 and above); the prompt says why not.
+    static bool IsDoubleSpeedUnlocked();
+    static constexpr const char* kDoubleSpeedLockedPrompt = "指挥官lv2解锁x2";
 
     // ---- talents --------------------------------------------------------------------------------
     static bool CheckTalentUpgradeEnable(int talentId);
@@ -217,4 +237,8 @@ public:
     // -1 not unlocked, 0 now the active skin.
     static int DoActiveTower(int towerId);
     static int GetActiveTowerId();  // 0 when none is active
+
+private:
+    // The one dungeon drop rule: each entry granted when a draw of `random` hits its rate.
+    static void GrantDungeonDrops(BattleResultData& result, const DungeonsData& dungeon, GameRandom& random);
 };

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "data/CommonFunctions.h"
+#include "data/GameRandom.h"
 #include "rules/RuleSupport.h"
 
 using rules::DataError;
@@ -44,6 +45,15 @@ std::vector<std::shared_ptr<PlayerHeroData>> GameCore::GetBattleHeroList() {
         if (hero && hero->arrayingPositionId != -1) heroes.push_back(hero);
     }
     return heroes;
+}
+
+std::vector<BattleHeroEntry> GameCore::GetBattleFormation() {
+    std::vector<BattleHeroEntry> formation;
+    for (const auto& hero : GetBattleHeroList()) {
+        if (!GameDatas::FindHeroData(hero->itemId)) continue;
+        formation.push_back({hero, hero->arrayingPositionId, hero->GetHeroAttributes()});
+    }
+    return formation;
 }
 
 int GameCore::GetPlayerBattleValue() {
@@ -315,14 +325,33 @@ void GameCore::DoDungeonsBattleOver(BattleResultData& result, int dungeonsId) {
         case enDungeonsType::GoldDungeons:
             return;  // their rewards were granted during the battle
         }
-        for (const DungeonsDropData& drop : dungeon->dungeonsDropDataList) {
-            if (!CommonFunctions::RandomHit(static_cast<double>(drop.droppedRate))) continue;
-            const int count = drop.droppedItemNum();
-            if (!AddPlayerItem(drop.droppedItemId, count)) continue;
-            result.dropItemDatas[drop.droppedItemId] += count;
-        }
+        GrantDungeonDrops(result, *dungeon, CommonFunctions::Random());
     });
 }
+
+void GameCore::GrantDungeonDrops(BattleResultData& result, const DungeonsData& dungeon, GameRandom& random) {
+    for (const DungeonsDropData& drop : dungeon.dungeonsDropDataList) {
+        const int draw = random.NextInt(1, CommonFunctions::kHitScale);
+        if (!CommonFunctions::HitForDraw(static_cast<double>(drop.droppedRate), draw)) continue;
+        const int count = drop.droppedItemNum();
+        if (!AddPlayerItem(drop.droppedItemId, count)) continue;
+        result.dropItemDatas[drop.droppedItemId] += count;
+    }
+}
+
+void GameCore::DoDungeonsKillDrop(BattleResultData& result, int dungeonsId, GameRandom& random) {
+    GuardedVoid("DoDungeonsKillDrop", [&] {
+        const DungeonsData* dungeon = GameDatas::dungenonsDatas.find(dungeonsId);
+        if (!dungeon) return;
+        if (dungeon->dungeonsType != enDungeonsType::EquipmentDungeons &&
+            dungeon->dungeonsType != enDungeonsType::GoldDungeons) {
+            return;
+        }
+        GrantDungeonDrops(result, *dungeon, random);
+    });
+}
+
+bool GameCore::IsDoubleSpeedUnlocked() { return PlayerDatas::playerLevel() > 1; }
 
 // ---- talents ----------------------------------------------------------------------------------------
 

@@ -2,6 +2,7 @@
 
 #include <locale>
 
+#include "engine/App.h"
 #include "engine/Canvas.h"
 #include "engine/Log.h"
 #include "engine/Screen.h"
@@ -100,7 +101,7 @@ void GameManager::RunCreationStage() {
   // 2. Numbers and dates format and parse the same way on every machine.
   std::locale::global(std::locale::classic());
   // 3. The display stays on while the game runs.
-  platform::KeepScreenAwake();
+  engine::KeepScreenAwake();
   // 4. The canvas follows the screen's aspect ratio.
   FitScreen();
   // 5. Music, sounds and privacy consent.

@@ -136,9 +136,7 @@ std::shared_ptr<PlayerHeroData> BattleTest::PlaceHero(int heroId, int position) 
 
 PreBattleUnitItem* BattleTest::SpawnHero(int heroId, engine::Vec3 at) {
     auto hero = PlaceHero(heroId, 0);
-    engine::Node* node = panel->UnitLayer()->CreateChild("Hero");
-    auto* unit = node->AddComponent<PreBattleUnitItem>();
-    unit->Build(panel);
+    PreBattleUnitItem* unit = panel->CreateUnit();
     unit->SetPosition(at);
     auto controller = std::make_unique<HeroBattleUnitController>(hero, unit);
     unit->SetData(std::move(controller), &panel->teammateBattleUnitItemList, &panel->enemyBattleUnitItemList);
@@ -150,9 +148,7 @@ PreBattleUnitItem* BattleTest::SpawnEnemy(int enemyId, engine::Vec3 at, int leve
     auto record = std::make_unique<OrdinaryEnemyData>(enBattleType::GameLevel);
     record->enemyId = enemyId;
     record->enemyLevel = level;
-    engine::Node* node = panel->UnitLayer()->CreateChild("Enemy");
-    auto* unit = node->AddComponent<PreBattleUnitItem>();
-    unit->Build(panel);
+    PreBattleUnitItem* unit = panel->CreateUnit();
     auto controller = std::make_unique<EnemyBattleUnitController>(record.get(), unit, 0.0f);
     unit->SetPosition(at);
     panel->enemyBattleUnitItemList.push_back(unit);

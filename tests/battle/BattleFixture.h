@@ -10,7 +10,9 @@
 
 #include "battle/BattlePanel.h"
 #include "battle/BattleUnitBase.h"
+#include "battle/BattleUnitView.h"
 #include "battle/BuffController.h"
+#include "battle/PreBallistic.h"
 #include "battle/PreBattleUnitItem.h"
 #include "battle/SkillController.h"
 #include "data/GameDatas.h"

@@ -312,13 +312,9 @@ TEST_F(CombatTest, ProjectileHitsItsOwnTargetEvenWhenAnotherEnemyIsTouchedFirst)
     Tough(blocker);
     Tough(target);
     for (PreBattleUnitItem* u : {shooter, blocker, target}) u->StopAllUnitRoutines();
-    engine::Node* node = panel->UnitLayer()->CreateChild("Ballistic");
-    auto* shot = node->AddComponent<PreBallistic>();
-    shot->Launch(panel, shooter, target);
-    engine::NodeRef ref(node);
+    panel->LaunchProjectile(shooter, target);
     Seconds(0.6);
-    EXPECT_FALSE(static_cast<bool>(ref));
-    EXPECT_TRUE(shot != nullptr);
+    EXPECT_EQ(panel->ActiveProjectiles(), 0u);
     EXPECT_EQ(blocker->battleUnitBase->currentBlood, 10000);
     EXPECT_EQ(target->battleUnitBase->currentBlood, 10000 - 100);
 }
@@ -330,16 +326,11 @@ TEST_F(CombatTest, ProjectilePassesThroughTheShootersSide) {
     PreBattleUnitItem* target = SpawnEnemy(kMeleeEnemy, {400, 0, 0});
     Tough(target);
     for (PreBattleUnitItem* u : {shooter, mate, target}) u->StopAllUnitRoutines();
-    engine::NodeRef ref;
-    {
-        engine::Node* node = panel->UnitLayer()->CreateChild("Ballistic");
-        node->AddComponent<PreBallistic>()->Launch(panel, shooter, target);
-        ref = engine::NodeRef(node);
-    }
+    panel->LaunchProjectile(shooter, target);
     Steps(8);
-    EXPECT_TRUE(static_cast<bool>(ref)) << "touching a teammate does not end the flight";
+    EXPECT_EQ(panel->ActiveProjectiles(), 1u) << "touching a teammate does not end the flight";
     Seconds(1.0);
-    EXPECT_FALSE(static_cast<bool>(ref));
+    EXPECT_EQ(panel->ActiveProjectiles(), 0u);
     EXPECT_EQ(mate->battleUnitBase->currentBlood, 1000);
     EXPECT_EQ(target->battleUnitBase->currentBlood, 10000 - 100);
 }
@@ -351,15 +342,12 @@ TEST_F(CombatTest, ProjectileWhoseTargetDiesFliesOnAndIsLost) {
     PreBattleUnitItem* other = SpawnEnemy(kMeleeEnemy, {600, -600, 0});
     Tough(other);
     for (PreBattleUnitItem* u : {shooter, target, other}) u->StopAllUnitRoutines();
-    engine::Node* node = panel->UnitLayer()->CreateChild("Ballistic");
-    auto* shot = node->AddComponent<PreBallistic>();
-    shot->Launch(panel, shooter, target);
-    engine::NodeRef ref(node);
+    panel->LaunchProjectile(shooter, target);
     Steps(10);
     target->DoBeAttacked(1000, false);
     const engine::Vec3 last = target->Position();
     Seconds(1.5);
-    EXPECT_FALSE(static_cast<bool>(ref));
+    EXPECT_EQ(panel->ActiveProjectiles(), 0u);
     EXPECT_EQ(other->battleUnitBase->currentBlood, 10000);
     (void)last;
 }

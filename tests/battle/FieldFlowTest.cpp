@@ -1,7 +1,11 @@
 // The battle field's flow: waves, bosses, the campaign timer, the tower, speed, sounds and game over.
+#include <algorithm>
 #include <cmath>
 
 #include "BattleFixture.h"
+#include "data/CommonFunctions.h"
+#include "data/GameRandom.h"
+#include "rules/GameCore.h"
 #include "engine/media/AnimationView.h"
 #include "engine/Time.h"
 #include "player/PlayerRecords.h"
@@ -254,9 +258,74 @@ TEST_F(FieldFlowTest, HeroDungeonDrawsLaterEnemiesLargerAndBossesTwelveAndSixtee
     PreBattleUnitItem* big = panel->enemyBattleUnitItemList[1];
     EXPECT_EQ(boss->battleUnitBase->GetBattleUnitId(), 12);
     EXPECT_EQ(boss->HalfWidth(), 100);
-    EXPECT_FLOAT_EQ(std::abs(boss->skeletonView->GetNode().LocalScale().y), 0.5f) << "boss 12 is drawn at half scale";
-    EXPECT_FLOAT_EQ(std::abs(big->skeletonView->GetNode().LocalScale().y), 2.0f);
+    EXPECT_FLOAT_EQ(std::abs(panel->ViewOf(*boss)->skeletonView->GetNode().LocalScale().y), 0.5f) << "boss 12 is drawn at half scale";
+    EXPECT_FLOAT_EQ(std::abs(panel->ViewOf(*big)->skeletonView->GetNode().LocalScale().y), 2.0f);
     EXPECT_LT(big->Facing(), 0.0f) << "enemies face left";
+}
+
+}  // namespace
+}  // namespace bt
+
+namespace bt {
+namespace {
+
+// The dungeon drop rule at a kill lives in the rules and draws from the battle's own source.
+TEST_F(FieldFlowTest, KillDropRuleGrantsForCollectingDungeonsFromTheBattlesDraws) {
+    struct Case {
+        int dungeon;
+        float rate;
+        int granted;  // gold in the result after one kill
+    };
+    for (const Case& c : {Case{kGoldDungeon, 1.0f, 7}, Case{kGoldDungeon, 0.0f, 0}, Case{kHeroDungeon, 1.0f, 0}}) {
+        GameDatas::dungenonsDatas.at(c.dungeon).dungeonsDropDataList.front().droppedRate = c.rate;
+        BattleResultData result;
+        GameRandom random(5);
+        const std::uint32_t shared = GameRandom(CommonFunctions::Random()).NextUInt32();
+        GameCore::DoDungeonsKillDrop(result, c.dungeon, random);
+        const int* gold = result.dropItemDatas.find(kGold);
+        EXPECT_EQ(gold ? *gold : 0, c.granted) << c.dungeon << " " << c.rate;
+        EXPECT_EQ(GameRandom(CommonFunctions::Random()).NextUInt32(), shared) << "the game's shared source is not drawn";
+    }
+    // A rate in between: the same battle draws give the same drops.
+    GameDatas::dungenonsDatas.at(kGoldDungeon).dungeonsDropDataList.front().droppedRate = 0.5f;
+    std::vector<int> a, b;
+    for (std::vector<int>* out : {&a, &b}) {
+        GameRandom random(99);
+        for (int kill = 0; kill < 40; ++kill) {
+            BattleResultData result;
+            GameCore::DoDungeonsKillDrop(result, kGoldDungeon, random);
+            out->push_back(result.dropItemDatas.find(kGold) ? 1 : 0);
+        }
+    }
+    EXPECT_EQ(a, b);
+    const int hits = static_cast<int>(std::count(a.begin(), a.end(), 1));
+    EXPECT_GT(hits, 8);
+    EXPECT_LT(hits, 32);
+}
+
+}  // namespace
+}  // namespace bt
+
+namespace bt {
+namespace {
+
+TEST_F(FieldFlowTest, TheBattleFightsWithTheFormationItIsHanded) {
+    auto placed = PlaceHero(kMeleeHero, 0);  // in the player's formation, but not handed over
+    auto other = PlaceHero(kLongHero, -1);
+    BattleHeroEntry entry{other, 3, other->GetHeroAttributes()};
+    entry.attributes.attack = 777;
+    panel->DoGameStart(enBattleType::GameLevel, kEmptyLevel, 1, {entry});
+    ASSERT_EQ(panel->teammateBattleUnitItemList.size(), 1u);
+    PreBattleUnitItem* hero = panel->teammateBattleUnitItemList.front();
+    EXPECT_EQ(hero->battleUnitBase->GetBattleUnitId(), kLongHero);
+    EXPECT_EQ(hero->battleUnitBase->GetBattleUnitAttack(), 777);
+    EXPECT_EQ(hero->Position(), panel->areaList[3]);
+    EXPECT_EQ(other->arrayingPositionId, -1) << "the player's records are not touched";
+    // Without a formation of its own the battle asks the rules for the player's.
+    panel->DoGameStart(enBattleType::GameLevel, kEmptyLevel);
+    ASSERT_EQ(panel->teammateBattleUnitItemList.size(), 1u);
+    EXPECT_EQ(panel->teammateBattleUnitItemList.front()->battleUnitBase->GetBattleUnitId(), kMeleeHero);
+    (void)placed;
 }
 
 }  // namespace

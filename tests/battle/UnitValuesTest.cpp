@@ -91,6 +91,19 @@ TEST_F(UnitValuesTest, BuffTimersRunOnTheBattleClock) {
     EXPECT_FALSE(h->battleUnitBase->HasBuff(enBuffType::Attack));
 }
 
+TEST_F(UnitValuesTest, MaxBloodGetterChangesNothingAndALoweredMaximumCutsTheBloodAtOnce) {
+    Start();
+    PreBattleUnitItem* h = SpawnHero(kMeleeHero, {0, 0, 0});
+    BattleUnitBase& b = *h->battleUnitBase;
+    b.currentBlood = 1300;  // above the maximum of 1000
+    EXPECT_EQ(b.GetBattleUnitMaxBlood(), 1000);
+    EXPECT_EQ(b.currentBlood, 1300) << "asking for the maximum leaves the blood alone";
+    EXPECT_EQ(b.GetBattleUnitMaxBlood(), 1000);
+    EXPECT_EQ(b.currentBlood, 1300);
+    GiveBuff(h, enBuffType::MaxBlood, -0.5f, 1.0f);
+    EXPECT_EQ(b.currentBlood, 500) << "a lowering buff cuts the blood when it comes";
+}
+
 TEST_F(UnitValuesTest, ExpiredMaxBloodBuffLowersTheBlood) {
     Start();
     PreBattleUnitItem* h = SpawnHero(kMeleeHero, {0, 0, 0});
@@ -113,9 +126,8 @@ TEST_F(UnitValuesTest, GoldDungeonEnemyLevelFollowsCommanderAndBattleTime) {
         int level;
     };
     for (const Case& c : {Case{0.0f, 20}, Case{35.0f, 27}, Case{10.0f, 22}, Case{5.0f, 21}}) {
-        engine::Node node("E");
-        auto* unit = node.AddComponent<PreBattleUnitItem>();
-        EnemyBattleUnitController controller(&record, unit, c.t);
+        PreBattleUnitItem unit;
+        EnemyBattleUnitController controller(&record, &unit, c.t);
         EXPECT_EQ(record.enemyLevel, c.level) << c.t;
         EXPECT_EQ(controller.GetBattleUnitLevel(), c.level);
         EXPECT_EQ(controller.currentBlood, 100 + 10 * (c.level - 1));
@@ -134,14 +146,14 @@ TEST_F(UnitValuesTest, BossSkillIsDrawnUniformlyOverAllCandidates) {
     boss.skillDataList = {{0, 704}, {2, static_cast<int>(enItemQuality::SR)}, {7, 1}};
     std::map<int, int> counts;
     CommonFunctions::SetRandomSeed(5);
-    for (int i = 0; i < 4000; ++i) counts[EnemyBattleUnitController::GetBossZhanJiId(boss)]++;
+    for (int i = 0; i < 4000; ++i) counts[EnemyBattleUnitController::GetBossZhanJiId(boss, CommonFunctions::Random())]++;
     ASSERT_EQ(counts.size(), 4u);
     for (const auto& [id, n] : counts) {
         EXPECT_GT(n, 850) << id;
         EXPECT_LT(n, 1150) << id;
     }
     boss.skillDataList = {{9, 1}};
-    EXPECT_EQ(EnemyBattleUnitController::GetBossZhanJiId(boss), -1) << "no candidate: the boss fights without a skill";
+    EXPECT_EQ(EnemyBattleUnitController::GetBossZhanJiId(boss, CommonFunctions::Random()), -1) << "no candidate: the boss fights without a skill";
 }
 
 TEST_F(UnitValuesTest, HeroControllerTakesWarSkillsThenGodSkill) {

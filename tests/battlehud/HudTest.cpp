@@ -259,7 +259,7 @@ TEST_F(HudTest, FloatingNumbersRiseGrowAndVanishAndGoWithTheirUnit) {
     const float y0 = a->Position().y + BattleHud::kNumberRaise;
     EXPECT_GT(n->GetNode().AnchoredPosition().y, y0 + 40.0f);
     EXPECT_GT(n->GetNode().LocalScale().x, 0.4f);
-    b->GetNode().Destroy();  // the unit leaves the field: its number goes at once
+    panel->UnitViewNode(*b)->Destroy();  // the unit leaves the field: its number goes at once
     Frames(2);
     ASSERT_EQ(battleHud->Numbers().size(), 1u);
     // 150 rise at 400 slowing to 200 per second: well under half a second.

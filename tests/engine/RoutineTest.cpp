@@ -225,3 +225,6 @@ TEST_F(AppTest, RoutineThatHidesItsOwnHostStopsAtItsNextWait) {
     EXPECT_EQ(steps, 2);
     EXPECT_FALSE(h.IsRunning());
 }
+
+// The window's owner keeps the display awake; without a video system it does nothing.
+TEST(ScreenAwakeTest, WithoutVideoDoesNothing) { engine::KeepScreenAwake(); }

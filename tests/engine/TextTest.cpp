@@ -40,8 +40,9 @@ TEST(RichTextTest, Utf8Helpers) {
     std::string s = "a霜";
     Utf8PopBack(s);
     EXPECT_EQ(s, "a");
-    // A broken sequence counts one character per bad byte and never reads past the end.
-    EXPECT_EQ(Utf8Length(std::string("\xE9\x9C", 2)), 2u);
+    // A sequence cut short by the end is one malformed character (as text/Utf8.h reads it everywhere)
+    // and is never read past the end.
+    EXPECT_EQ(Utf8Length(std::string("\xE9\x9C", 2)), 1u);
 }
 
 TEST(ColorTest, HexColours) {

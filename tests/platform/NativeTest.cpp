@@ -109,7 +109,6 @@ TEST(NativeTest, QuitFlag) {
   platform::RequestQuit();
   EXPECT_TRUE(platform::QuitRequested());
   platform::ResetQuit();
-  platform::KeepScreenAwake();  // without SDL video: nothing happens
 }
 
 TEST(NativeTest, DataDirOverride) {

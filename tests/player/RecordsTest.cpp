@@ -54,7 +54,7 @@ TEST_F(RecordsTest, NewHeroHasExactlyTheTableBaseValues) {
     EXPECT_FLOAT_EQ(a.moveSpeed, 120.0f);
     EXPECT_FLOAT_EQ(a.attackDistance, 2.5f);
     EXPECT_EQ(a.attackRestoreBlood, 0.0f);
-    EXPECT_EQ(hero->GetHeroAttack(), 120);
+    EXPECT_EQ(hero->GetHeroAttributes().attack, 120);
     EXPECT_EQ(hero->itemCount(), 1);
     EXPECT_EQ(hero->arrayingPositionId, -1);
     EXPECT_TRUE(hero->isNew);
@@ -115,7 +115,7 @@ TEST_F(RecordsTest, BattleValueWithSkillsEquipmentAndTalentMatchesToTheUnit) {
     const BattleUnitAttributes a = hero->GetHeroAttributes();
     EXPECT_EQ(a.attack, 303);
     EXPECT_EQ(a.maxBlood, 3017);
-    EXPECT_EQ(hero->GetHeroAttack(), 303);
+    EXPECT_EQ(hero->GetHeroAttributes().attack, 303);
     EXPECT_EQ(hero->GetHeroBattleValue(), 1807);
 }
 
@@ -315,6 +315,6 @@ TEST_F(RecordsTest, AttributesBeyondTheIntRangeStayAtItsTop) {
     const auto hero = GiveHero(kHero, 100, 0);
     const BattleUnitAttributes a = hero->GetHeroAttributes();
     EXPECT_EQ(a.attack, std::numeric_limits<int>::max());
-    EXPECT_EQ(hero->GetHeroAttack(), std::numeric_limits<int>::max());
+    EXPECT_EQ(hero->GetHeroAttributes().attack, std::numeric_limits<int>::max());
     EXPECT_GT(hero->GetHeroBattleValue(), 0);
 }

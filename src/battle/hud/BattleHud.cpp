@@ -69,8 +69,8 @@ int RoundHalfEven(double v) { return static_cast<int>(std::nearbyint(v)); }
 void PreNumberImageRoot::SetNumberText(PreBattleUnitItem& unit, const std::string& text, enBattleTextType kind,
                                        int horizontalSpeed) {
     engine::Node& root = GetNode();
-    unit_ = engine::NodeRef(unit.Owner());
-    panel_ = unit.Panel();
+    panel_ = dynamic_cast<BattlePanel*>(unit.Panel());
+    unit_ = engine::NodeRef(panel_ ? panel_->UnitViewNode(unit) : nullptr);
     horizontalSpeed_ = static_cast<float>(horizontalSpeed);
     ownScale_ = root.LocalScale().x;
     start_ = root.AnchoredPosition();
@@ -142,7 +142,8 @@ void PreSkillButton::SetData(HeroBattleUnitController& hero, SkillController* sk
     promptText = ComponentAt<engine::Text>(&n, "PromptText");
     heroBattleUnitController = &hero;
     skillController = skill;
-    unit_ = engine::NodeRef(hero.battleUnitItem ? hero.battleUnitItem->Owner() : nullptr);
+    auto* field = hero.battleUnitItem ? dynamic_cast<BattlePanel*>(hero.battleUnitItem->Panel()) : nullptr;
+    unit_ = engine::NodeRef(field ? field->UnitViewNode(*hero.battleUnitItem) : nullptr);
     dead_ = false;
     if (heroImage) {
         heroImage->SetPicture(hero.GetBattleUnitSprite());
@@ -690,7 +691,7 @@ std::vector<PreNumberImageRoot*> BattleHud::Numbers() const {
 }
 
 PreNumberImageRoot* BattleHud::ShowNumberText(PreBattleUnitItem& unit, const std::string& text, enBattleTextType kind) {
-    if (!panel_ || !panel_->NumberLayer() || !unit.Owner()) return nullptr;
+    if (!panel_ || !panel_->NumberLayer() || !panel_->UnitViewNode(unit)) return nullptr;
     engine::Node* node = panel_->NumberLayer()->CreateChild("Number");
     node->SetSize({0, 0});
     const engine::Vec3 at = unit.Position();

@@ -109,4 +109,10 @@ private:
     float height_ = 150.0f;
 };
 
+// Animation data by resource path ("Aminations/HeroAnimations/125" -> its ".json"), parsed once and
+// cached; null when missing or malformed. The same data AnimationView::SetData plays.
+std::shared_ptr<const AnimationSkeleton> LoadAnimationSkeleton(std::string_view path);
+// The built-in humanoid figure every view starts with.
+std::shared_ptr<const AnimationSkeleton> DefaultFigureSkeleton();
+
 }  // namespace engine

@@ -107,6 +107,12 @@ std::shared_ptr<const AnimationSkeleton> AnimationView::LoadSkeleton(std::string
 
 void AnimationView::ClearDataCache() { DataCache().clear(); }
 
+std::shared_ptr<const AnimationSkeleton> LoadAnimationSkeleton(std::string_view path) {
+    return AnimationView::LoadSkeleton(path);
+}
+
+std::shared_ptr<const AnimationSkeleton> DefaultFigureSkeleton() { return AnimationView::DefaultFigure(); }
+
 bool AnimationView::SetData(std::string_view path) {
     auto sk = LoadSkeleton(path);
     if (!sk) return false;

@@ -6,58 +6,15 @@
 
 #include "engine/Layout.h"
 
+#include "text/Utf8.h"
+
 namespace engine {
 
-char32_t Utf8Next(std::string_view s, std::size_t& i) {
-    auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    unsigned char c = b(i);
-    if (c < 0x80) {
-        ++i;
-        return c;
-    }
-    int n = (c >= 0xF0 && c < 0xF8) ? 3 : (c >= 0xE0) ? 2 : (c >= 0xC0) ? 1 : -1;
-    if (n < 0 || i + static_cast<std::size_t>(n) >= s.size()) {
-        ++i;
-        return 0xFFFD;
-    }
-    char32_t cp = c & (n == 1 ? 0x1F : n == 2 ? 0x0F : 0x07);
-    for (int k = 1; k <= n; ++k) {
-        unsigned char cc = b(i + static_cast<std::size_t>(k));
-        if ((cc & 0xC0) != 0x80) {
-            ++i;
-            return 0xFFFD;
-        }
-        cp = (cp << 6) | (cc & 0x3F);
-    }
-    i += static_cast<std::size_t>(n) + 1;
-    return cp;
-}
+char32_t Utf8Next(std::string_view s, std::size_t& i) { return text::DecodeUtf8(s, i); }
 
-void Utf8Append(std::string& out, char32_t cp) {
-    if (cp < 0x80) out.push_back(static_cast<char>(cp));
-    else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
+void Utf8Append(std::string& out, char32_t cp) { text::AppendUtf8(out, cp); }
 
-std::size_t Utf8Length(std::string_view s) {
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < s.size();) {
-        Utf8Next(s, i);
-        ++n;
-    }
-    return n;
-}
+std::size_t Utf8Length(std::string_view s) { return text::Utf8Length(s); }
 
 std::string Utf8Prefix(std::string_view s, std::size_t count) {
     std::size_t i = 0;

@@ -1,0 +1,116 @@
+// One side of the battle (the heroes, or the enemies): the shared list of its units in the order the
+// rules see it, and a spatial grid over their places.
+//
+// The rules let every unit of the other side sort this list by its edge distance from that unit (a
+// stable sort: ties keep the order the list had), and read its head or iterate it in that order. A
+// list of n units sorted by each of m opponents in every step costs m sorts of n; instead the side
+// records each sort (the sorter's place and the step sequence number at which it sorted) and finds what
+// a reader asks for: the smallest edge distance and the head through the grid, the first few units by
+// the recorded sorts, and the whole order only when someone walks the list (then, and at the end of
+// every step, the recorded sorts are applied at once). Every answer is the one the sorted list would
+// give, ties and all: two units compare by the latest sort that tells them apart, using the places the
+// units had when that sort was made.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/Math.h"
+
+class PreBattleUnitItem;
+
+class BattleSide {
+public:
+    using List = std::vector<PreBattleUnitItem*>;
+
+    BattleSide() = default;
+    BattleSide(const BattleSide&) = delete;
+    BattleSide& operator=(const BattleSide&) = delete;
+
+    // ---- the list ----
+    std::size_t size() const { return items_.size(); }
+    bool empty() const { return items_.empty(); }
+    void push_back(PreBattleUnitItem* unit);
+    void Remove(PreBattleUnitItem* unit);
+    void clear();
+    bool Contains(const PreBattleUnitItem* unit) const;
+    // The list in its current order (applies the recorded sorts first).
+    List::const_iterator begin() const;
+    List::const_iterator end() const;
+    PreBattleUnitItem* front() const;
+    PreBattleUnitItem* back() const;
+    PreBattleUnitItem* operator[](std::size_t i) const;
+    PreBattleUnitItem* at(std::size_t i) const { return Ordered().at(i); }
+    const List& Ordered() const;
+    bool operator==(const List& other) const { return Ordered() == other; }
+
+    // ---- what the rules ask ----
+    // The sort of the list by edge distance from `sorter`; returns the smallest edge distance (0 for
+    // an empty list). A list of one unit is left as it is.
+    int SortBy(const PreBattleUnitItem& sorter);
+    // The first `n` units of the current order.
+    void First(int n, List& out) const;
+    // The units of this side whose centre lies closer than `radius` to `unit` (not the unit itself, not
+    // at its very place), in the current order of the list.
+    void Near(const PreBattleUnitItem& unit, float radius, List& out) const;
+    // Appends every unit whose body may overlap the box [minX, maxX] x [minY, maxY] (a superset, in
+    // no particular order).
+    void InBox(float minX, float maxX, float minY, float maxY, List& out) const;
+
+    // Sides of at most this many units (48 unless set) are sorted at once and walked whole, as the
+    // rules describe it; larger ones use the grid and the recorded sorts. Both give the same answers.
+    static void SetSmallSideLimit(std::size_t units);
+
+    // ---- bookkeeping ----
+    // A unit of this side moved, or got its body (called by the unit).
+    void Moved(PreBattleUnitItem& unit);
+    void BodyChanged(const PreBattleUnitItem& unit);
+    // Applies the recorded sorts; the step's places are forgotten (called at the end of each step).
+    void EndStep();
+
+private:
+    struct SortRecord {
+        engine::Vec3 place;
+        int halfWidth = 0;
+        std::uint64_t seq = 0;
+    };
+    struct Cell {
+        std::vector<PreBattleUnitItem*> units;
+    };
+
+    static int CellOf(float v);
+    // Where a unit of this side was just before sequence number `seq` of this step.
+    static engine::Vec3 PlaceAt(const PreBattleUnitItem& unit, std::uint64_t seq);
+    void GridInsert(PreBattleUnitItem* unit);
+    // Makes the grid cover cell (cx, cy) (with room around it), placing every unit again.
+    void GridGrow(int cx, int cy);
+    const Cell* CellAt(int cx, int cy) const {
+        if (cx < minCx_ || cx > maxCx_ || cy < minCy_ || cy > maxCy_) return nullptr;
+        return &cells_[static_cast<std::size_t>(cy - minCy_) * static_cast<std::size_t>(maxCx_ - minCx_ + 1) +
+                       static_cast<std::size_t>(cx - minCx_)];
+    }
+    void GridErase(PreBattleUnitItem* unit);
+    // Edge distance of `unit` from the sorter of record `s`, with the places at the time of that sort.
+    int KeyAt(const SortRecord& s, const PreBattleUnitItem& unit) const;
+    // Whether a comes before b in the current order.
+    bool Before(const PreBattleUnitItem* a, const PreBattleUnitItem* b) const;
+    void Materialise() const;
+    template <typename Visit>
+    void VisitRings(engine::Vec3 at, Visit&& visit) const;
+
+    mutable List items_;
+    mutable std::vector<SortRecord> sorts_;
+    mutable std::uint64_t nextRank_ = 0;
+    std::uint64_t lastMoveSeq_ = 0;
+    // Cells of the covered box [minCx_, maxCx_] x [minCy_, maxCy_], row by row.
+    std::vector<Cell> cells_;
+    int minCx_ = 0, maxCx_ = -1, minCy_ = 0, maxCy_ = -1;
+    float tallest_ = 0.0f;
+    int widest_ = 0;
+    mutable std::vector<std::pair<int, PreBattleUnitItem*>> nearScratch_;
+    std::vector<std::pair<int, PreBattleUnitItem*>> keyScratch_;
+    // The units at the smallest edge distance found by the latest sort (valid while lastTiesSeq_ is its
+    // sequence number).
+    std::vector<PreBattleUnitItem*> lastTies_;
+    std::uint64_t lastTiesSeq_ = 0;
+};

@@ -1,0 +1,113 @@
+#include "battle/PreBallistic.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "battle/BattleField.h"
+#include "battle/BattleUnitBase.h"
+#include "battle/PreBattleUnitItem.h"
+
+using engine::Vec3;
+
+PreBallistic::~PreBallistic() {
+    if (field_) field_->Scheduler().StopAllOn(&host_);
+}
+
+bool PreBallistic::Present(const PreBattleUnitItem* unit) { return unit && !unit->IsGone(); }
+
+bool PreBallistic::Alive(PreBattleUnitItem* unit) const {
+    return unit && unit->battleUnitBase && unit->battleUnitBase->isAlive();
+}
+
+void PreBallistic::Launch(BattleField* field, PreBattleUnitItem* shooter, PreBattleUnitItem* target) {
+    field_ = field;
+    attackUnitItem = shooter;
+    beAttackedBattleUnitItem = target;
+    position_ = shooter->Position() + Vec3(0.0f, 100.0f, 0.0f);
+    position_.z = 0.0f;
+    goal_ = target->Position();
+    JoinBattle(field);
+    field->projectilesLaunched += 1;
+    field->Scheduler().Start(Flight(), nullptr, &host_);
+}
+
+engine::Routine PreBallistic::Flight() {
+    for (;;) {
+        co_await engine::EndOfFrame();
+        if (hit_) co_return;
+        const bool targetThere = Present(beAttackedBattleUnitItem);
+        if (Vec3::Distance(position_, goal_) <= 0.1f) {
+            // Arrived: a living target has been touched by now; otherwise the shot is lost here.
+            hit_ = true;
+            co_return;
+        }
+        if (targetThere && Alive(beAttackedBattleUnitItem)) goal_ = beAttackedBattleUnitItem->Position();
+        const Vec3 to = goal_ - position_;
+        const float len = to.Length();
+        if (len > 1e-6f) {
+            rotation_ = std::atan2(to.y, to.x) * 57.29578f;
+            const float step = static_cast<float>(moveSpeed) * BattleField::kStep;
+            position_ = step >= len ? goal_ : position_ + to * (step / len);
+        }
+    }
+}
+
+void PreBallistic::StepContacts() {
+    if (hit_ || !field_) return;
+    // Which of the units touched first does not matter: the hit always goes to the projectile's own
+    // target, so the units near the projectile (and those it was touching) are enough.
+    auto consider = [&](PreBattleUnitItem* u) {
+        const Vec3 p = u->Position();
+        const float hw = static_cast<float>(u->HalfWidth());
+        bool overlapping = std::abs(position_.x - p.x) <= hw + kRadius;
+        if (overlapping) {
+            const float h = u->BodyHeight();
+            const float cx = std::clamp(position_.x, p.x - hw, p.x + hw);
+            const float cy = std::clamp(position_.y, p.y, p.y + h);
+            const float dx = position_.x - cx, dy = position_.y - cy;
+            overlapping = dx * dx + dy * dy <= kRadius * kRadius;
+        }
+        if (!overlapping) {
+            if (!touching_.empty()) {
+                const auto it = std::find(touching_.begin(), touching_.end(), u);
+                if (it != touching_.end()) touching_.erase(it);
+            }
+            return;
+        }
+        if (std::find(touching_.begin(), touching_.end(), u) != touching_.end()) return;  // no new contact
+        touching_.push_back(u);
+        OnTouch(u);
+    };
+    for (const BattleSide* side : {&field_->teammateBattleUnitItemList, &field_->enemyBattleUnitItemList}) {
+        scratch_.clear();
+        side->InBox(position_.x - kRadius, position_.x + kRadius, position_.y - kRadius, position_.y + kRadius,
+                    scratch_);
+        for (PreBattleUnitItem* t : touching_) {
+            if (side->Contains(t) && std::find(scratch_.begin(), scratch_.end(), t) == scratch_.end())
+                scratch_.push_back(t);
+        }
+        for (PreBattleUnitItem* u : scratch_) {
+            if (hit_) return;
+            consider(u);
+        }
+    }
+}
+
+void PreBallistic::OnTouch(PreBattleUnitItem* unit) {
+    PreBattleUnitItem* shooter = Present(attackUnitItem) ? attackUnitItem : nullptr;
+    const BattleSide* enemies = nullptr;
+    if (shooter) {
+        enemies = shooter->enemyBattleUnitItemList;
+    } else if (field_) {
+        // The shooter is gone; its side is known from the target's side.
+        const bool targetIsHero =
+            Present(beAttackedBattleUnitItem) && field_->teammateBattleUnitItemList.Contains(beAttackedBattleUnitItem);
+        enemies = targetIsHero ? &field_->teammateBattleUnitItemList : &field_->enemyBattleUnitItemList;
+    }
+    if (!enemies || !enemies->Contains(unit)) return;
+    PreBattleUnitItem* target = Present(beAttackedBattleUnitItem) ? beAttackedBattleUnitItem : nullptr;
+    if (shooter && target && Alive(target)) {
+        shooter->DoAttack(target, shooter->battleUnitBase->GetBattleUnitName() + "-远程普通攻击", -1);
+    }
+    hit_ = true;
+}
