@@ -545,8 +545,8 @@ engine::Node* GuidePanel::FindTarget(enGuide step) const {
     switch (step) {
         case enGuide::ClickGameLevelButton: {
             engine::Node* group = FirstActiveChild(FindScreenNode("AncientBattlePanel/LevelRow/Content"));
-            engine::Node* cell = FirstActiveChild(group);
-            return cell != nullptr ? cell->Find("Badge") : nullptr;
+            // A group holds its five level cells "Node0" ... "Node4" and their pass marks.
+            return group != nullptr ? group->Find("Node0/Badge") : nullptr;
         }
         case enGuide::ClickOneTask: {
             engine::Node* row = FirstActiveChild(FindScreenNode("RoadOfGuidancePanel/List/Content"));
@@ -619,6 +619,9 @@ engine::Routine GuidePanel::CheckGuide() {
             SetPanelShown(true);
             itemNode.SetActive(true);
             item->InitData(step);
+            const auto* click = dynamic_cast<PreClickGuideItem*>(item);
+            engine::Log("新手指导第 " + std::to_string(static_cast<int>(step)) + " 步" +
+                        (click != nullptr && click->clickButtonGo != nullptr ? ": " + click->clickButtonGo->Path() : ""));
         } else if (!itemNode.ActiveInHierarchy()) {
             // Hidden, so that the player can reach the step's screen.
             SetPanelShown(false);
