@@ -576,6 +576,14 @@ void GuidePanel::StartGuide() {
     loop_ = host->StartRoutine(CheckGuide());
 }
 
+void GuidePanel::StopGuide() {
+    loop_.Stop();
+    for (PreGuideBaseItem* item : guideItemList) item->GetNode().SetActive(false);
+    if (guideMask != nullptr) guideMask->HideMask();
+    ResetGuideButton();
+    SetPanelShown(false);
+}
+
 engine::Routine GuidePanel::CheckGuide() {
     // A guide left in the middle by quitting is not resumed: it ends.
     if (PlayerDatas::currentGuide != enGuide::StartGuideString && !IsEnd(PlayerDatas::currentGuide)) {

@@ -215,6 +215,8 @@ public:
     // Starts the step loop as a routine of the game manager (once per run).
     void StartGuide();
     engine::Routine CheckGuide();
+    // Stops the step loop for this run and hides the panel; the saved progress stays as it is.
+    void StopGuide();
     void OnGuidePanelButtonClick();
 
     PreGuideBaseItem* Item(enGuide step) const;
@@ -227,6 +229,8 @@ public:
     engine::Node* FindScreenNode(const std::string& path) const;
     // Whether the node is on screen: active, and its screen is the top of the stack.
     bool OnScreen(const engine::Node* node) const;
+
+    ~GuidePanel() override { loop_.Stop(); }
 
     const char* ScreenName() const override { return kScreenName; }
     bool StaysOnTop() const override { return true; }
