@@ -13,6 +13,7 @@
 #include "engine/widgets/Text.h"
 #include "player/PlayerDatas.h"
 #include "rules/GameServices.h"
+#include "screens/progress/RoadOfGuidancePanel.h"
 #include "screens/tutorial/GuidePanel.h"
 #include "shell/PromptPanel.h"
 #include "support/ScreenScene.h"
@@ -245,6 +246,29 @@ TEST_F(GuideTest, LastStepShowsTheEndPromptAndThePanelGoes) {
     EXPECT_FALSE(PanelShown());
     EXPECT_FALSE(guide->Running());
     EXPECT_TRUE(scene->Stack().IsOpen("StrategyPanel"));
+}
+
+TEST_F(GuideTest, AClickStepFindsItsButtonAgainWhenTheScreenRebuildsIt) {
+    auto* tasks = scene->Stack().Get<RoadOfGuidancePanel>();
+    ASSERT_NE(tasks, nullptr);
+    tasks->ShowPanle();
+    scene->Frames(2);
+    Start();
+    JumpTo(enGuide::ClickOneTask);
+    ASSERT_TRUE(StepShown(15));
+    auto* step = dynamic_cast<PreClickGuideItem*>(guide->Item(enGuide::ClickOneTask));
+    ASSERT_NE(step->Target(), nullptr);
+    const std::string path = step->Target()->Path();
+    // The list is built anew: the old rows (and the step's button) are destroyed at once.
+    tasks->ReFreshPanel();
+    scene->Frames(2);
+    ASSERT_TRUE(StepShown(15));
+    ASSERT_NE(step->Target(), nullptr);
+    EXPECT_EQ(step->Target()->Path(), path);
+    const engine::Rect button = step->Target()->WorldRect();
+    const engine::Rect borrowed = guide->guideButton->WorldRect();
+    EXPECT_NEAR(borrowed.Center().x, button.Center().x, 0.5f);
+    EXPECT_NEAR(borrowed.Center().y, button.Center().y, 0.5f);
 }
 
 struct HoleCase {

@@ -262,6 +262,11 @@ void PreClickGuideItem::SetFinger(engine::Node* finger) {
     currentTargetPosition = fingerPosition2;
 }
 
+void PreClickGuideItem::SetTarget(engine::Node* target) {
+    clickButtonGo = target;
+    targetRef_ = engine::NodeRef(target);
+}
+
 void PreClickGuideItem::InitData(enGuide step) {
     PreGuideBaseItem::InitData(step);
     HoldOnTarget();
@@ -290,7 +295,7 @@ void PreClickGuideItem::SetClickGuideButton() {
 }
 
 void PreClickGuideItem::HoldOnTarget() {
-    if (panel == nullptr || panel->guideButton == nullptr || clickButtonGo == nullptr) return;
+    if (panel == nullptr || panel->guideButton == nullptr || Target() == nullptr) return;
     engine::Node& button = *panel->guideButton;
     engine::Node& self = GetNode();
     const engine::Vec2 size = WorldSizeIn(*clickButtonGo, *button.Parent());
@@ -304,7 +309,7 @@ void PreClickGuideItem::HoldOnTarget() {
 }
 
 void PreClickGuideItem::Update(const engine::FrameTime& time) {
-    if (clickButtonGo != nullptr && engine::NodeRef(clickButtonGo)) HoldOnTarget();
+    if (Target() != nullptr) HoldOnTarget();
     if (fingerTransfrom == nullptr) return;
     const engine::Vec2 now = fingerTransfrom->LocalPosition().XY();
     const engine::Vec2 goal = currentTargetPosition.XY();
@@ -618,10 +623,17 @@ engine::Routine GuidePanel::CheckGuide() {
                 const engine::Screen* hub = Stack() != nullptr ? Stack()->Find("StartGamePanel") : nullptr;
                 mayShow = hub != nullptr && hub->IsShowing() && Stack()->Top() == hub;
             }
-            if (auto* click = dynamic_cast<PreClickGuideItem*>(item)) click->clickButtonGo = FindTarget(step);
+            if (auto* click = dynamic_cast<PreClickGuideItem*>(item)) click->SetTarget(FindTarget(step));
         }
         if (auto* click = dynamic_cast<PreClickGuideItem*>(item)) {
-            mayShow = mayShow && OnScreen(click->clickButtonGo);
+            if (itemNode.ActiveSelf() && click->Target() == nullptr) {
+                // The button went away under the step (its screen rebuilt it): find it again.
+                itemNode.SetActive(false);
+                if (guideMask != nullptr) guideMask->HideMask();
+                ResetGuideButton();
+                click->SetTarget(FindTarget(step));
+            }
+            mayShow = mayShow && OnScreen(click->Target());
         }
         if (mayShow && !itemNode.ActiveInHierarchy()) {
             SetPanelShown(true);
@@ -629,7 +641,7 @@ engine::Routine GuidePanel::CheckGuide() {
             item->InitData(step);
             const auto* click = dynamic_cast<PreClickGuideItem*>(item);
             engine::Log("新手指导第 " + std::to_string(static_cast<int>(step)) + " 步" +
-                        (click != nullptr && click->clickButtonGo != nullptr ? ": " + click->clickButtonGo->Path() : ""));
+                        (click != nullptr && click->Target() != nullptr ? ": " + click->Target()->Path() : ""));
         } else if (!itemNode.ActiveInHierarchy()) {
             // Hidden, so that the player can reach the step's screen.
             SetPanelShown(false);

@@ -24,6 +24,7 @@
 #include "engine/Component.h"
 #include "engine/Event.h"
 #include "engine/Math.h"
+#include "engine/Node.h"
 #include "engine/Routine.h"
 #include "engine/Screen.h"
 
@@ -149,6 +150,10 @@ public:
 
     // Remembers the finger's end points (at creation).
     void SetFinger(engine::Node* finger);
+    // Sets clickButtonGo and keeps a safe reference to it.
+    void SetTarget(engine::Node* target);
+    // The target while it still exists, else nullptr.
+    engine::Node* Target() const { return targetRef_.Get(); }
 
     enGuideType GuideType() const override { return enGuideType::Click; }
     void InitData(enGuide step) override;
@@ -159,6 +164,7 @@ public:
 
 private:
     void HoldOnTarget();
+    engine::NodeRef targetRef_;
 };
 
 // A drag from one object toward a point, with a finger showing the way.
