@@ -221,7 +221,16 @@ StartUpHooks MakeGameStartUpHooks(const GameServices& /*services*/) {
             engine::Log("主界面不在这个程序里，启动到此为止");
         }
     };
-    hooks.startGuide = [] { engine::Log("新手指导尚未接入（GuidePanel.StartGuide）"); };
+    hooks.startGuide = [] {
+        // The guide panel starts its step loop (hosted by the game manager) when it is opened.
+        engine::ScreenStack* stack = GameManager::insta != nullptr ? GameManager::insta->Screens() : nullptr;
+        engine::Screen* guide = stack != nullptr ? stack->Get("GuidePanel") : nullptr;
+        if (guide != nullptr) {
+            guide->OpenSelf();
+        } else {
+            engine::Log("新手指导不在这个程序里");
+        }
+    };
     return hooks;
 }
 

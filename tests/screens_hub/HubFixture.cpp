@@ -33,6 +33,7 @@
 #include "shell/SelectPanel.h"
 #include "shell/ShellComponents.h"
 #include "shell/StartUp.h"
+#include "screens/tutorial/GuidePanel.h"
 
 namespace hubtest {
 
@@ -219,6 +220,9 @@ bool Game::StartToHub() {
         if (!Tap("PrivacyPolicyPanel/Window/AgreeButton")) return false;
     }
     if (!RunUntil([this] { return manager_->Stage() == StartUpStage::Running && Top() == "StartGamePanel"; })) return false;
+    // These tests look at the hub and its screens themselves: the first-run guide over them (tested with
+    // the tutorial's screens) is stopped for this run, its saved progress untouched.
+    if (auto* guide = Screens().Find<GuidePanel>()) guide->StopGuide();
     return Settle();
 }
 
