@@ -57,17 +57,19 @@ CURVE = {
     # expected player takes follows one smooth rising line through the campaign instead of jumping
     # where the crowd grows or a new enemy tier begins).
     "k_chapter_trim": [
-        0.993, 0.888, 1.064, 1.087, 1.114, 1.070, 1.010, 1.016, 0.953, 1.083,
-        1.104, 1.068, 1.024, 1.076, 1.027, 1.105, 1.055, 1.268, 1.269, 1.186,
-        1.057, 1.153, 1.136, 1.288, 1.165, 1.340, 1.281, 1.201, 1.123, 1.130,
-        1.234, 1.221, 1.142, 1.230, 1.191, 1.174, 1.018, 1.221, 1.236, 1.287,
-        1.084, 1.144, 1.116, 1.135, 1.115, 1.225, 1.157, 1.198, 1.137, 1.214,
+        1.007, 0.885, 1.036, 1.094, 1.140, 1.118, 1.013, 1.012, 0.944, 1.100,
+        1.098, 1.064, 0.996, 1.105, 1.037, 1.134, 1.084, 1.258, 1.238, 1.198,
+        1.041, 1.144, 1.138, 1.281, 1.183, 1.322, 1.273, 1.218, 1.173, 1.155,
+        1.190, 1.217, 1.200, 1.249, 1.201, 1.190, 1.020, 1.214, 1.257, 1.308,
+        1.096, 1.168, 1.134, 1.134, 1.151, 1.228, 1.170, 1.191, 1.139, 1.219,
     ],
     # K factor of the chapter's boss level (level 20) by chapter, linear between the points. In chapter 1
     # the boss is most of a small level's power, all in one unit, facing a formation of three; the bosses
     # of chapters 40-44 cast SP war-skills at a formation that is still half SSR.
-    "boss_bump": [(1, 1.0), (2, 1.12), (20, 1.12), (21, 1.2), (22, 1.12), (38, 1.12), (40, 1.06), (44, 1.08),
-                  (45, 1.2), (46, 1.14)],
+    # Chapter 17's boss takes more: the formation's value steps up inside that chapter, so with the usual
+    # bump its boss hurt the heroes less than the chapter's first levels.
+    "boss_bump": [(1, 1.0), (2, 1.12), (16, 1.12), (17, 1.2), (18, 1.12), (20, 1.12), (21, 1.2), (22, 1.12),
+                  (38, 1.12), (40, 1.06), (44, 1.08), (45, 1.2), (46, 1.14)],
     # Enemy kinds: stats of tier t are the tier-0 stats times tier_growth^t.
     "one_more_wave_from_chapter": [3, 10, 26],        # 2 waves, 3 from chapter 3, ...
     "one_more_group_from_chapter": [2, 16],           # 2 groups per wave, 3 from chapter 2, ...
