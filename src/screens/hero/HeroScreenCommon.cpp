@@ -87,6 +87,15 @@ bool HasSomethingToImprove(const PlayerHeroData& hero) {
            !hero.IsChangeEquipment().empty();
 }
 
+void ShowSortState(const SortButtons& buttons, int shownKey, int shownState) {
+    for (int key = 0; key < 3; ++key) {
+        const int state = key == shownKey ? shownState : 0;
+        for (int s = 0; s < 3; ++s) {
+            if (buttons[key][s] != nullptr) buttons[key][s]->SetActive(s == state);
+        }
+    }
+}
+
 void CullOutside(const engine::Node& viewport, engine::Node& content) {
     const engine::Rect view = viewport.WorldRect();
     for (const auto& child : content.Children()) {

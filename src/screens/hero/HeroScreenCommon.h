@@ -59,6 +59,11 @@ engine::Routine CullEveryFrame(const engine::Node* viewport, engine::Node* conte
 
 // Destroys every child of `node` at once except the ones whose name starts with "Template".
 void ClearCells(engine::Node& node);
+
+// The sort bar of the hero list and the gallery: three keys, each shown plain, descending or ascending.
+using SortButtons = std::array<std::array<engine::Node*, 3>, 3>;
+// Shows `shownState` on the button of `shownKey` and the plain state on the others.
+void ShowSortState(const SortButtons& buttons, int shownKey, int shownState);
 // A shown copy of `tmpl` as the last child of `parent`.
 engine::Node* MakeCell(const engine::Node& tmpl, engine::Node& parent);
 

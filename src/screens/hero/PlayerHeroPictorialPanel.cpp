@@ -168,12 +168,7 @@ void PlayerHeroPictorialPanel::RefreshPanel(HeroList heros) {
 void PlayerHeroPictorialPanel::ApplySort(SortRule rule, int shownKey, int shownState) {
     sortRules = {rule};
     RefreshPanel(SortAllHeroDataByOneRule());
-    for (int key = 0; key < 3; ++key) {
-        const int state = key == shownKey ? shownState : 0;
-        for (int s = 0; s < 3; ++s) {
-            if (sortButtons_[key][s] != nullptr) sortButtons_[key][s]->SetActive(s == state);
-        }
-    }
+    herosc::ShowSortState(sortButtons_, shownKey, shownState);
 }
 
 void PlayerHeroPictorialPanel::OnSortButtonByMilitaryClick() { ApplySort({0, 1}, 0, 0); }
