@@ -43,6 +43,16 @@ bool ParseFloat(const std::string& text, float& out) {
     return ec == std::errc() && end == text.data() + text.size();
 }
 
+// One frame of a wait: headless a fixed step; in a window a frame paced like the game's own loop, so
+// frame counts in a script mean about the same time in a window as headless.
+void WaitFrame(engine::App& app) {
+    if (app.Config().headless) {
+        app.RunFrame();
+    } else {
+        app.RunPacedFrame();
+    }
+}
+
 bool Shown(engine::App& app, const std::string& path) {
     engine::Node* n = app.FindPath(path);
     return n != nullptr && !n->IsDestroyed() && n->ActiveInHierarchy();
@@ -212,7 +222,7 @@ bool ScriptRunner::RunLine(engine::App& app, const ScriptLine& line, std::string
                 return false;
             }
             const double start = engine::Time::unscaledTime();
-            while (engine::Time::unscaledTime() - start + 1e-6 < seconds && !app.QuitRequested()) app.RunFrame();
+            while (engine::Time::unscaledTime() - start + 1e-6 < seconds && !app.QuitRequested()) WaitFrame(app);
             return true;
         }
         int frames = 0;
@@ -220,7 +230,7 @@ bool ScriptRunner::RunLine(engine::App& app, const ScriptLine& line, std::string
             why = "wait needs frames (\"wait 30\") or seconds (\"wait 2.5s\")";
             return false;
         }
-        app.RunFrames(frames);
+        for (int i = 0; i < frames && !app.QuitRequested(); ++i) WaitFrame(app);
         return true;
     }
     if (c == "wait-until" || c == "expect") {
@@ -284,7 +294,7 @@ bool ScriptRunner::RunLine(engine::App& app, const ScriptLine& line, std::string
         }
         for (int i = 0; i < maxFrames && !app.QuitRequested(); ++i) {
             if (holds()) return true;
-            app.RunFrame();
+            WaitFrame(app);
         }
         if (holds()) return true;
         why = "waited " + std::to_string(maxFrames) + " frames for " + line.rest + " (got " + got() + ")";
