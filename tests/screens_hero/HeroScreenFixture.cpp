@@ -7,6 +7,7 @@
 #include "engine/Time.h"
 #include "engine/media/AnimationView.h"
 #include "engine/media/PlaceholderArt.h"
+#include "shell/GameArt.h"
 #include "engine/widgets/Text.h"
 #include "player/DateTime.h"
 #include "player/PlayerDatas.h"
@@ -66,6 +67,7 @@ void HeroScreenTest::SetUp() {
     ASSERT_TRUE(app->Ok()) << app->Error();
     if (!art) {
         art = std::make_unique<engine::PlaceholderArt>();
+        RegisterGameArt(*art);
         art->Install();
     }
     engine::RegisterMediaComponents();
