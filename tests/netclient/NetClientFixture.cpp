@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "data/CommonFunctions.h"
+#include "support/GameStatics.h"
 #include "data/GameDatas.h"
 #include "engine/Log.h"
 #include "engine/Time.h"
@@ -109,24 +110,7 @@ int ClosedPort() {
 
 // ---- the game ----
 
-void ResetGameStatics() {
-    WebController::Reset();
-    platform::NativeActivity::Instance().Configure({});
-    platform::NativeActivity::Instance().Reset();
-    GameCore::SetServices(nullptr);
-    GameCore::SetMonotonicMillisecondsSource(nullptr);
-    PlayerDatas::ResetPlayerDatas();
-    PlayerDatas::playerSetData.reset();
-    PlayerDatas::onUploadPlayerData = nullptr;
-    PlayerDatas::SetStore(nullptr);
-    PlayerDatas::localClock = nullptr;
-    CommonFunctions::SetRandomSeed(20261223);
-    GameDatas::serverConfigData = ServerConfigData();
-    DialogController::openUrl = nullptr;
-    platform::SetStartUpTimeSource(nullptr);
-    platform::Log::SetObserver(nullptr);
-    engine::SetLogSink(nullptr);
-}
+void ResetGameStatics() { fktest::ResetGameStatics(20261223); }
 
 Game::Game(const std::string& base, std::function<void(platform::Settings&)> adjust) {
     ResetGameStatics();

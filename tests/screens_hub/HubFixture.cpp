@@ -11,6 +11,7 @@
 #include <iostream>
 
 #include "data/CommonFunctions.h"
+#include "support/GameStatics.h"
 #include "data/GameDatas.h"
 #include "engine/Log.h"
 #include "engine/Node.h"
@@ -88,24 +89,7 @@ std::string DeadBase() {
 
 // ---- statics ----
 
-void ResetGameStatics() {
-    WebController::Reset();
-    platform::NativeActivity::Instance().Configure({});
-    platform::NativeActivity::Instance().Reset();
-    GameCore::SetServices(nullptr);
-    GameCore::SetMonotonicMillisecondsSource(nullptr);
-    PlayerDatas::ResetPlayerDatas();
-    PlayerDatas::playerSetData.reset();
-    PlayerDatas::onUploadPlayerData = nullptr;
-    PlayerDatas::SetStore(nullptr);
-    PlayerDatas::localClock = nullptr;
-    CommonFunctions::SetRandomSeed(20261224);
-    GameDatas::serverConfigData = ServerConfigData();
-    DialogController::openUrl = nullptr;
-    platform::SetStartUpTimeSource(nullptr);
-    platform::Log::SetObserver(nullptr);
-    engine::SetLogSink(nullptr);
-}
+void ResetGameStatics() { fktest::ResetGameStatics(20261224); }
 
 // ---- the game ----
 
