@@ -44,12 +44,10 @@ Button* Binder::OnClick(std::string_view path, std::function<void()> onClick, in
     if (n == nullptr) return nullptr;
     auto* button = n->GetComponent<Button>();
     if (button == nullptr) button = n->AddComponent<Button>();
-    Node* root = &root_;
-    button->onClick.AddListener([root, cue, fn = std::move(onClick)] {
+    button->onClick.AddListener([cue, fn = std::move(onClick)] {
         if (cue != kSilentClick) {
             if (ScreenStack* stack = ScreenStack::Current()) stack->PlayClick(cue);
         }
-        (void)root;
         if (fn) fn();
     });
     return button;
@@ -331,6 +329,15 @@ void ScreenStack::CloseAt(std::size_t index) {
     }
 }
 
+void ScreenStack::ExitTop() {
+    // Closed without resuming the one below: another screen is opened over it at once.
+    Screen* old = open_.back().screen;
+    open_.pop_back();
+    old->open_ = false;
+    old->GetNode().SetActive(false);
+    old->OnExit();
+}
+
 void ScreenStack::Apply(Request& r) {
     std::erase_if(open_, [](const Entry& e) { return !e.node; });
     switch (r.kind) {
@@ -363,13 +370,7 @@ void ScreenStack::Apply(Request& r) {
                 LogError("cannot open the screen " + r.name);
                 return;
             }
-            if (!open_.empty() && open_.back().screen != s) {
-                Screen* old = open_.back().screen;
-                open_.pop_back();
-                old->open_ = false;
-                old->GetNode().SetActive(false);
-                old->OnExit();
-            }
+            if (!open_.empty() && open_.back().screen != s) ExitTop();
             OpenScreen(*s, std::move(r.args));
             return;
         }
@@ -379,16 +380,8 @@ void ScreenStack::Apply(Request& r) {
                 LogError("cannot open the screen " + r.name);
                 return;
             }
-            const bool isOpen = std::any_of(open_.begin(), open_.end(), [s](const Entry& e) { return e.screen == s; });
             // Everything above the target (or everything, when it is not open) closes, top first.
-            while (!open_.empty() && open_.back().screen != s) {
-                Screen* old = open_.back().screen;
-                open_.pop_back();
-                old->open_ = false;
-                old->GetNode().SetActive(false);
-                old->OnExit();
-            }
-            (void)isOpen;
+            while (!open_.empty() && open_.back().screen != s) ExitTop();
             // Opened again with the new arguments, as every "back" of the game rebuilds its target.
             OpenScreen(*s, std::move(r.args));
             return;

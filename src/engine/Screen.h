@@ -258,6 +258,7 @@ private:
     void Apply(Request& request);
     void OpenScreen(Screen& screen, ScreenArgs args);
     void CloseAt(std::size_t index);
+    void ExitTop();
     void Restack();
     Routine ApplyAtFrameEnd();
 
