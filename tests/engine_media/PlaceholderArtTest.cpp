@@ -12,36 +12,16 @@
 #include <vector>
 
 #include "engine/Resources.h"
+#include "support/SurfacePixels.h"
 #include "support/TempDir.h"
 
 namespace {
 
 using engine::PlaceholderArt;
 
-struct SurfaceDeleter {
-    void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
-};
-using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
-
-std::vector<unsigned char> Pixels(SDL_Surface* s) {
-    std::vector<unsigned char> out;
-    if (s == nullptr) return out;
-    SDL_LockSurface(s);
-    for (int y = 0; y < s->h; ++y) {
-        const auto* row = static_cast<const unsigned char*>(s->pixels) + static_cast<size_t>(y) * static_cast<size_t>(s->pitch);
-        out.insert(out.end(), row, row + s->w * 4);
-    }
-    SDL_UnlockSurface(s);
-    return out;
-}
-
-// Share of pixels that are not fully transparent.
-double Coverage(SDL_Surface* s) {
-    auto px = Pixels(s);
-    size_t solid = 0;
-    for (size_t i = 3; i < px.size(); i += 4) solid += px[i] > 0 ? 1 : 0;
-    return px.empty() ? 0.0 : static_cast<double>(solid) / static_cast<double>(px.size() / 4);
-}
+using fktest::Coverage;
+using fktest::Pixels;
+using fktest::SurfacePtr;
 
 // The generic families of the engine, one path each.
 const char* const kGenericPaths[] = {
