@@ -2,6 +2,9 @@
 // driven as a player against the real game server on loopback (and with it gone).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "HubFixture.h"
 #include "data/GameDatas.h"
 #include "engine/Node.h"
@@ -16,9 +19,35 @@
 #include "screens/hub/StartGamePanel.h"
 #include "screens/hub/SupportPanel.h"
 #include "engine/media/Audio.h"
+#include "engine/media/PlaceholderArt.h"
+#include "engine/widgets/Text.h"
 #include "shell/SoundController.h"
+#include "support/SurfacePixels.h"
 
 namespace {
+
+// Contrast ratio of two colours by their relative luminance (1: the same, 21: black on white).
+double Luminance(double r, double g, double b) {
+    auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(r) + 0.7152 * channel(g) + 0.0722 * channel(b);
+}
+
+double Contrast(double a, double b) { return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05); }
+
+// Mean luminance of a picture's opaque pixels.
+double MeanLuminance(SDL_Surface* surface) {
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
+    const fktest::SurfacePtr owned(rgba);
+    const auto px = fktest::Pixels(rgba);
+    double sum = 0.0;
+    int count = 0;
+    for (std::size_t i = 0; i + 3 < px.size(); i += 4) {
+        if (px[i + 3] < 200) continue;
+        sum += Luminance(px[i] / 255.0, px[i + 1] / 255.0, px[i + 2] / 255.0);
+        ++count;
+    }
+    return count > 0 ? sum / count : 0.0;
+}
 
 using hubtest::Game;
 using hubtest::Server;
@@ -282,6 +311,32 @@ TEST_F(HubTest, TheLeaderboardShowsBothListsAndTheOwnPlaces) {
 
     ASSERT_TRUE(game->Tap("RankingPanel/BackButton"));
     EXPECT_EQ(game->Top(), "StartGamePanel");
+}
+
+// Every text of the first places stays readable on its gold, steel or red plate, and later places keep
+// the list's own colours on the blue plate.
+TEST_F(HubTest, TheLeaderboardTextsStandOutOnTheirPlates) {
+    server.SeedPlayers(120);
+    ASSERT_TRUE(game->Tap("StartGamePanel/TopBar/Buttons/RankingButton"));
+    ASSERT_TRUE(game->Settle());
+    game->Frame();
+    engine::PlaceholderArt art;
+    for (const std::string list : {"BattleList", "LevelList"}) {
+        const std::string content = "RankingPanel/RankingBox/" + list + "/Viewport/Content";
+        for (int place = 1; place <= 5; ++place) {
+            engine::Node* cell = game->App().Root().Find(content + "/Place" + std::to_string(place));
+            ASSERT_NE(cell, nullptr);
+            const fktest::SurfacePtr plate(art.Make(cell->GetComponent<engine::Image>()->PicturePath()));
+            ASSERT_NE(plate, nullptr);
+            const double background = MeanLuminance(plate.get());
+            for (const auto& child : cell->Children()) {
+                const auto* text = child->GetComponent<engine::Text>();
+                if (text == nullptr) continue;
+                const double ink = Luminance(text->color.r, text->color.g, text->color.b);
+                EXPECT_GE(Contrast(ink, background), 3.0) << list << " place " << place << " " << child->Name();
+            }
+        }
+    }
 }
 
 TEST_F(HubTest, ANicknameIsStoredOnlyWhenTheServerAcceptedIt) {

@@ -50,6 +50,24 @@ const std::string& RankingBackgroundFor(const std::vector<std::string>& pictures
     return pictures[static_cast<std::size_t>(index)];
 }
 
+void RankingPlateInk::Remember(std::initializer_list<engine::Text*> texts) {
+    entries_.clear();
+    for (engine::Text* text : texts) {
+        if (text != nullptr) entries_.push_back({text, text->color, text->shadow});
+    }
+}
+
+void RankingPlateInk::Apply(int rank) {
+    // Dark brown on gold and dark slate on steel read best without a shadow; white with its shadow on red.
+    static const engine::Color inks[] = {engine::Color::FromBytes(0x3A, 0x22, 0x00), engine::Color::FromBytes(0x15, 0x22, 0x33),
+                                         engine::Color::White()};
+    const bool onPlate = rank >= 1 && rank <= 3;
+    for (Entry& entry : entries_) {
+        entry.text->color = onPlate ? inks[rank - 1] : entry.color;
+        entry.text->shadow = onPlate ? rank == 3 : entry.shadow;
+    }
+}
+
 void PreRankingItem::OnAttach() {
     engine::Node& n = GetNode();
     rankingText = TextAt(n, "Rank");
@@ -58,6 +76,7 @@ void PreRankingItem::OnAttach() {
     battleZhanLiText = TextAt(n, "BattleZhanLi");
     bkImage = n.GetComponent<engine::Image>();
     bkSpriteList = RankingBackgrounds();
+    plateInk.Remember({rankingText, playerNameText, sumZhanLiText, battleZhanLiText});
 }
 
 void PreRankingItem::SetData(int rank, const RankingDataItem& item) {
@@ -66,6 +85,7 @@ void PreRankingItem::SetData(int rank, const RankingDataItem& item) {
     Set(sumZhanLiText, std::to_string(item.sumZhanLi));
     Set(battleZhanLiText, std::to_string(item.battleZhanLi));
     if (bkImage != nullptr) bkImage->SetPicture(RankingBackgroundFor(bkSpriteList, rank));
+    plateInk.Apply(rank);
 }
 
 void PrePassLevelRankingItem::OnAttach() {
@@ -75,6 +95,7 @@ void PrePassLevelRankingItem::OnAttach() {
     passLevelText = TextAt(n, "PassLevel");
     bkImage = n.GetComponent<engine::Image>();
     bkSpriteList = RankingBackgrounds();
+    plateInk.Remember({rankingText, playerNameText, passLevelText});
 }
 
 void PrePassLevelRankingItem::SetData(int rank, const PassLevelRankingDataItem& item) {
@@ -82,6 +103,7 @@ void PrePassLevelRankingItem::SetData(int rank, const PassLevelRankingDataItem& 
     Set(playerNameText, item.nickname);
     Set(passLevelText, std::to_string(item.passLevel));
     if (bkImage != nullptr) bkImage->SetPicture(RankingBackgroundFor(bkSpriteList, rank));
+    plateInk.Apply(rank);
 }
 
 // ---- the panel ----

@@ -11,11 +11,13 @@
 // (cell template "Template"), "BattleSelf/{Rank,Nickname,SumZhanLi,BattleZhanLi}",
 // "LevelList/Viewport/Content" (cell template "Template"), "LevelSelf/{Rank,Nickname,PassLevel}", and
 // "Nickname/InputField".
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/Component.h"
+#include "engine/Math.h"
 #include "engine/Screen.h"
 #include "net/Messages.h"
 #include "shell/StartUp.h"
@@ -27,6 +29,23 @@ class Node;
 class Text;
 }  // namespace engine
 
+// The texts of one leaderboard cell with the colours its layout gave them. The first three places sit on
+// bright gold, steel and red plates where the list's own colours (cream, gold, sky blue, chosen for the dark
+// blue plate) all but vanish, so there every text takes one ink that stands out on that plate.
+class RankingPlateInk {
+public:
+    void Remember(std::initializer_list<engine::Text*> texts);
+    void Apply(int rank);
+
+private:
+    struct Entry {
+        engine::Text* text;
+        engine::Color color;
+        bool shadow;
+    };
+    std::vector<Entry> entries_;
+};
+
 // One place of the battle-value list.
 class PreRankingItem : public engine::Component {
 public:
@@ -36,6 +55,7 @@ public:
     engine::Text* battleZhanLiText = nullptr;
     engine::Image* bkImage = nullptr;
     std::vector<std::string> bkSpriteList;
+    RankingPlateInk plateInk;
 
     void SetData(int rank, const RankingDataItem& item);
     void OnAttach() override;
@@ -50,6 +70,7 @@ public:
     engine::Text* passLevelText = nullptr;
     engine::Image* bkImage = nullptr;
     std::vector<std::string> bkSpriteList;
+    RankingPlateInk plateInk;
 
     void SetData(int rank, const PassLevelRankingDataItem& item);
     void OnAttach() override;
