@@ -295,13 +295,30 @@ TEST_F(HeroEquipmentDetailTest, DismantlingAWornPieceLeavesTheSlotEmptyAndRedraw
     ExpectHeroValuesShown(hero);
 }
 
-// Dismantling the last chooser piece closes the chooser; the hero keeps what it wears.
-TEST_F(HeroEquipmentDetailTest, DismantlingTheLastChooserPieceClosesTheChooser) {
+// Dismantling a chooser piece takes its cell out of the chooser; with the last one the chooser closes.
+TEST_F(HeroEquipmentDetailTest, DismantlingChooserPiecesEmptiesAndThenClosesTheChooser) {
     auto hero = GiveHero(kHeroA, 10);
-    auto piece = Piece(3, 2, 1);
-    ASSERT_TRUE(piece);
-    Open(hero);
+    auto first = Piece(3, 2, 1);
+    auto second = Piece(3, 2, 1);
+    ASSERT_TRUE(first && second);
+    PlayerHeroDetailPanel* detail = Open(hero);
     ASSERT_TRUE(Tap(kDetail + "Equipment/Slot3/WearButton"));
+    const auto cells = [&] {
+        int n = 0;
+        for (const auto& child : detail->StoreroomGridNode()->Children()) {
+            n += !child->IsDestroyed() && child->GetComponent<PreStoreroomCellOfHeroDetail>() != nullptr;
+        }
+        return n;
+    };
+    ASSERT_EQ(cells(), 2);
+    ASSERT_TRUE(Tap(kDetail + "StoreroomPanel/List/Content/ChooserCell"));
+    ASSERT_TRUE(Tap(kChosen + "DismantleButton"));
+    ASSERT_TRUE(Tap("SelectPanel/Window/Buttons/Button1"));
+    EXPECT_EQ(PlayerDatas::playerEquipmentDataList.size(), 1u);
+    EXPECT_TRUE(Shown(kDetail + "StoreroomPanel"));
+    EXPECT_EQ(cells(), 1);
+    EXPECT_FALSE(Shown(kChosen));
+
     ASSERT_TRUE(Tap(kDetail + "StoreroomPanel/List/Content/ChooserCell"));
     ASSERT_TRUE(Tap(kChosen + "DismantleButton"));
     ASSERT_TRUE(Tap("SelectPanel/Window/Buttons/Button1"));

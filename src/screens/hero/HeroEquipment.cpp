@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "data/CommonFunctions.h"
 #include "data/GameDatas.h"
@@ -306,13 +307,15 @@ void PlayerHeroDetailPanel::AfterWearerChanged(PreEquipDetail&) { OnEquipmentCha
 void PlayerHeroDetailPanel::AfterDismantle(const std::shared_ptr<PlayerEquipmentData>& piece) {
     // A chooser piece leaves the chooser; the chooser closes with its last piece.
     int left = 0;
+    std::vector<engine::Node*> gone;
     for (const auto& child : storeroomGrid->Children()) {
         if (child->IsDestroyed()) continue;
         auto* cell = child->GetComponent<PreStoreroomCellOfHeroDetail>();
         if (cell == nullptr) continue;
-        if (cell->ped == piece) child->DestroyImmediate();
+        if (cell->ped == piece) gone.push_back(&*child);
         else ++left;
     }
+    for (engine::Node* node : gone) node->DestroyImmediate();
     if (auto* layout = storeroomGrid->GetComponent<engine::GridLayout>()) layout->Apply();
     detailInterface->DestroyAllChildren(true);
     if (playerEquipmentData == piece) playerEquipmentData = nullptr;
