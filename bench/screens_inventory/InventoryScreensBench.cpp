@@ -1,7 +1,7 @@
 // The storeroom and the shops with a late-game save (600 pieces of equipment, every prop kind):
 // opening the storeroom on its all tab and switching tabs (the whole rebuild of the list included), one
 // compose with its list rebuild and durable save, and one frame of the open shop with its countdown and
-// red dots, headless.
+// red dots, headless, both redrawn in full and as a window draws it.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -10,6 +10,7 @@
 #include "screens/inventory/StoreroomPanel.h"
 #include "support/LateGamePlayer.h"
 #include "support/ScreenScene.h"
+#include "support/WindowFrames.h"
 
 namespace {
 
@@ -127,6 +128,19 @@ void BM_ShopFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ShopFrame)->Unit(benchmark::kMicrosecond);
+
+// A second of frames (60) of the open shop as a window runs them: every frame is updated (the countdown
+// and the red dots) and probed, and drawn only when its picture changed (the countdown once a second),
+// reported per frame.
+void BM_ShopFrameAsAWindowDrawsIt(benchmark::State& state) {
+    Scene s;
+    s.scene.Stack().Push("StorePanel", engine::ScreenArgs(0, enShopType::EquipmentShop));
+    s.scene.Frames(2);
+    fktest::WindowFrames window(s.scene);
+    for (auto _ : state) window.RunSecond();
+    window.Report(state);
+}
+BENCHMARK(BM_ShopFrameAsAWindowDrawsIt)->Unit(benchmark::kMillisecond);
 
 // The frame without the draw: input, updates and routines (the countdown and red dots among them).
 void BM_ShopUpdate(benchmark::State& state) {

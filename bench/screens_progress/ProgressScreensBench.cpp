@@ -2,7 +2,6 @@
 // included) and one frame of the dungeon hub with its countdowns, update and draw, headless.
 #include <benchmark/benchmark.h>
 
-#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -12,6 +11,7 @@
 #include "screens/progress/TowerSkinPanel.h"
 #include "support/LateGamePlayer.h"
 #include "support/ScreenScene.h"
+#include "support/WindowFrames.h"
 
 namespace {
 
@@ -61,27 +61,9 @@ void BM_DungeonHubFrameAsAWindowDrawsIt(benchmark::State& state) {
     Scene s;
     s.scene.Stack().Push("GodDomainConqueredPanel", engine::ScreenArgs(2));
     s.scene.Frames(2);
-    engine::App& app = s.scene.App();
-    std::uint64_t last = 0;
-    int drawn = 0;
-    for (auto _ : state) {
-        for (int i = 0; i < 60; ++i) {
-            s.scene.PassSeconds(i % 60 == 0 ? 1 : 0);
-            app.RunFrame();
-            app.GetRenderer().BeginProbe();
-            app.Draw();
-            const std::uint64_t hash = app.GetRenderer().EndProbe();
-            if (hash != last) {
-                app.Draw();
-                last = hash;
-                ++drawn;
-            }
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * 60);
-    state.counters["frame_us"] = benchmark::Counter(static_cast<double>(state.iterations()) * 60,
-                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["drawn_per_s"] = static_cast<double>(drawn) / static_cast<double>(state.iterations());
+    fktest::WindowFrames window(s.scene);
+    for (auto _ : state) window.RunSecond();
+    window.Report(state);
 }
 BENCHMARK(BM_DungeonHubFrameAsAWindowDrawsIt)->Unit(benchmark::kMillisecond);
 

@@ -53,6 +53,21 @@ std::vector<const DungeonsData*> DungeonsOfType(enDungeonsType type) {
     return out;
 }
 
+// The goods paid with videos outside the rare shop (only the rare shop sells for videos), one line
+// each naming the row, the item and the shop.
+template <typename Goods>
+std::vector<std::string> AdGoodsOutsideTheRareShop(const Goods& goods) {
+    std::vector<std::string> out;
+    for (const auto& [id, good] : goods) {
+        if (good.buyType != enBuyType::ViewAd || good.shopType == enShopType::RareShop) continue;
+        const ItemData* item = GameDatas::FindItemData(good.itemId);
+        out.push_back("ShopDatas row " + std::to_string(id) + " (item " + std::to_string(good.itemId) +
+                      (item != nullptr ? " " + item->itemName : std::string()) + "): sold for videos in the " +
+                      std::string(EnumName(good.shopType)) + "; only the rare shop sells for videos");
+    }
+    return out;
+}
+
 bool IsBoss(const BattleEnemyData& e) { return e.GetEnemyData().enemyType == enEnemyType::Boss; }
 
 // The enemy power of one level, computed step by step in single precision like the level screen.
@@ -631,6 +646,37 @@ TEST_F(Content, ShopsSellSomethingAndTheRareShopSellsForVideos) {
         EXPECT_GT(positive[shop.value], 0) << "ShopDatas: " << shop.name << " has no good with a positive weight";
     EXPECT_TRUE(weapon) << "ShopDatas: the equipment shop sells no weapon";
     EXPECT_TRUE(videoRare) << "ShopDatas: the rare shop sells nothing for videos";
+    for (const std::string& fault : AdGoodsOutsideTheRareShop(GameDatas::shopGoodsDatas)) ADD_FAILURE() << fault;
+}
+
+// The rule above on a small table: the video good of the resource shop is named, the rare shop's and
+// the gold goods are not.
+TEST_F(Content, AVideoGoodOutsideTheRareShopIsRefusedByName) {
+    auto table = GameDatas::shopGoodsDatas;
+    table.clear();
+    const auto add = [&](int id, enShopType shop, enBuyType buy) {
+        ShopGoodsData g;
+        g.goodsId = id;
+        g.itemId = GameDatas::goldItemId;
+        g.shopType = shop;
+        g.buyType = buy;
+        g.buyConsumeCount = 1;
+        g.set_sellCount(100);
+        table.insert_or_assign(id, g);
+    };
+    add(0, enShopType::ResourceShop, enBuyType::Gold);
+    add(1, enShopType::ResourceShop, enBuyType::ViewAd);
+    add(2, enShopType::RareShop, enBuyType::ViewAd);
+    add(3, enShopType::RareShop, enBuyType::Gold);
+    add(4, enShopType::PropShop, enBuyType::ViewAd);
+    const auto faults = AdGoodsOutsideTheRareShop(table);
+    ASSERT_EQ(faults.size(), 2u);
+    const ItemData* gold = GameDatas::FindItemData(GameDatas::goldItemId);
+    ASSERT_NE(gold, nullptr);
+    EXPECT_EQ(faults[0], "ShopDatas row 1 (item " + std::to_string(GameDatas::goldItemId) + " " + gold->itemName +
+                             "): sold for videos in the ResourceShop; only the rare shop sells for videos");
+    EXPECT_NE(faults[1].find("ShopDatas row 4 "), std::string::npos);
+    EXPECT_NE(faults[1].find("PropShop"), std::string::npos);
 }
 
 TEST_F(Content, TasksCoverEveryKindAndPayBothRewards) {

@@ -69,7 +69,7 @@ TEST_F(HeroEquipmentTest, EachSlotTakesAPieceFromTheChooserAndGivesItBack) {
         ASSERT_TRUE(Tap(slot + "/WearedEquipmentCell"));
         ASSERT_TRUE(Shown(kDetail + "EquipUnloadPanel"));
         EXPECT_TRUE(detail->lockEntryPositionList.empty());
-        ASSERT_TRUE(Tap(kDetail + "EquipUnloadPanel/EquipDisplayInterface/LowerPart/EquipDetail/TakeOffButton"));
+        ASSERT_TRUE(Tap(kDetail + "EquipUnloadPanel/EquipDisplayInterface/LowerPart/EquipDetail/TakeoffButton"));
         EXPECT_EQ(piece->playerHeroBagPosnr, -1);
         EXPECT_FALSE(Shown(kDetail + "EquipUnloadPanel"));
         EXPECT_TRUE(Shown(slot + "/WearButton"));
@@ -129,7 +129,8 @@ TEST_F(HeroEquipmentTest, AWornPieceLevelsUpThroughThePropWindowOnTheRight) {
     EXPECT_EQ(piece->equipmentLevel(), 4);
     EXPECT_EQ(Owned(92), 0);
     EXPECT_EQ(TextAt(kDetail + "Equipment/Slot0/WearedEquipmentCell/Level"), "强：4");
-    EXPECT_EQ(TextAt(kDetail + "EquipUnloadPanel/EquipDisplayInterface/LowerPart/EquipDetail/EquipQualityAndLevel/Level"), "强：4");
+    EXPECT_NE(TextAt(kDetail + "EquipUnloadPanel/EquipDisplayInterface/LowerPart/EquipDetail/NameAndLevel").find("<b>+4</b>"),
+              std::string::npos);
 }
 
 }  // namespace

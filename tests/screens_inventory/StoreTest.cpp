@@ -210,12 +210,14 @@ TEST_F(StoreTest, AVideoClosedEarlyOrMissingChangesNothingAndSaysWhy) {
     EXPECT_FALSE(Live(row)->isSold);
 }
 
-// The buy type decides the payment, not the shop: the resource shop sells gold for a video.
+// The buy type decides the payment, not the shop: a video good moved into the resource shop (the
+// content check refuses such a table, the screen still pays it with its video).
 TEST_F(StoreTest, AVideoGoodOutsideTheRareShopIsBoughtWithItsVideo) {
     InterfaceManager& bridge = scene->Bridge();
-    const int row = RowOf(enShopType::ResourceShop, enBuyType::ViewAd, 1);
-    ASSERT_GE(row, 0) << "the resource shop sells nothing for one video";
-    const ShopGoodsData& good = *GameDatas::shopGoodsDatas.find(row);
+    const int row = RowOf(enShopType::RareShop, enBuyType::ViewAd, 1);
+    ASSERT_GE(row, 0) << "the rare shop sells nothing for one video";
+    ShopGoodsData& good = *GameDatas::shopGoodsDatas.find(row);
+    good.shopType = enShopType::ResourceShop;
     Offer(enShopType::ResourceShop, {row});
     Open();
     ASSERT_TRUE(TapGood(row));
@@ -229,7 +231,14 @@ TEST_F(StoreTest, AVideoGoodOutsideTheRareShopIsBoughtWithItsVideo) {
 
 TEST_F(StoreTest, AGoldGoodInTheRareShopIsBoughtForGoldWithoutAVideo) {
     scene->Bridge();
-    const int row = RowOf(enShopType::RareShop, enBuyType::ViewAd);
+    // A good that is not gold itself, so the gold left is the price's doing alone.
+    int row = -1;
+    for (const auto& [id, g] : GameDatas::shopGoodsDatas) {
+        if (row < 0 && g.shopType == enShopType::RareShop && g.buyType == enBuyType::ViewAd &&
+            g.itemId != GameDatas::goldItemId)
+            row = id;
+    }
+    ASSERT_GE(row, 0);
     ShopGoodsData& good = *GameDatas::shopGoodsDatas.find(row);
     good.buyType = enBuyType::Gold;
     good.buyConsumeCount = 700;

@@ -1027,14 +1027,15 @@ GOLD_PRICES = [50, 1000, 2000, 200, 500, 5000, 1000, 2000, 4000, 8000, 15000, 25
 
 def shop_rows():
     rows = []
-    # Resource shop: potions and materials for gold, some gold and talent points for a video.
+    # Resource shop: potions and materials for gold. Goods paid with videos belong to the rare shop only;
+    # the gold and talent points for a video keep their rows here (a row is its good's id in the saves).
     rows += [
         [0, EXP_POTION_IDS[0], 0.9, 10, 0, 800],
         [0, EXP_POTION_IDS[1], 0.7, 5, 0, 2000],
         [0, EXP_POTION_IDS[2], 0.4, 3, 0, 5000],
         [0, EXP_POTION_IDS[3], 0.15, 1, 0, 9000],
-        [0, GOLD_ID, 0.6, 5000, 1, 1],
-        [0, TALENT_POINT_ID, 0.3, 10, 1, 2],
+        [3, GOLD_ID, 0.6, 5000, 1, 1],
+        [3, TALENT_POINT_ID, 0.3, 10, 1, 2],
         [0, ESSENCE_ID, 0.5, 30, 0, 3000],
     ]
     # Equipment shop: the cheap weapon first (the tutorial buys it), then every slot.

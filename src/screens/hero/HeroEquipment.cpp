@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "data/CommonFunctions.h"
 #include "data/GameDatas.h"
@@ -27,13 +28,6 @@ constexpr const char* kCellLayout = "ui/PlayerHeroDetailPanel#Equipment";
 
 bool Contains(const std::vector<enEquipmentPosition>& list, int position) {
     return std::any_of(list.begin(), list.end(), [&](enEquipmentPosition p) { return EnumValue(p) == position; });
-}
-
-std::string EntryLine(const PlayerEquipmentEntryData& entry) {
-    const EquipmentEntryData* data = GameDatas::equipmentEntryDatas.find(entry.entryId);
-    if (data == nullptr) return {};
-    const std::string name = CommonFunctions::GetEnumDescription(data->entryType);
-    return name + " +" + herosc::PercentText(entry.entryValue());
 }
 
 }  // namespace
@@ -140,103 +134,6 @@ void PreStoreroomCellOfHeroDetail::OnDetailButtonClick() {
 }
 
 // ---------------------------------------------------------------------------------------------------
-// Detail view
-
-bool PreEquipDetailOfHeroDetail::Bind() {
-    engine::Binder b(GetNode(), kCellLayout);
-    bg_ = b.Get<engine::Image>("Bg");
-    picture_ = b.Get<engine::Image>("Bg/Picture");
-    name_ = b.Get<engine::Text>("Name");
-    level_ = b.Get<engine::Text>("EquipQualityAndLevel/Level");
-    star_ = b.Get<engine::Text>("EquipQualityAndLevel/Star");
-    entries_ = b.Get<engine::Text>("Entries");
-    wearButton_ = b.Child("WearButton");
-    takeOffButton_ = b.Child("TakeOffButton");
-    upgradeButton_ = b.Child("EquipQualityAndLevel/UpgradeButton");
-    risingStarButton_ = b.Child("EquipQualityAndLevel/RisingStarButton");
-    b.OnClick("WearButton", [this] { OnWearingButtonClick(); });
-    b.OnClick("TakeOffButton", [this] { OnTakeOffButtonClick(); });
-    b.OnClick("EquipQualityAndLevel/UpgradeButton", [this] { OnUpgradeButtonClick(); });
-    b.OnClick("EquipQualityAndLevel/RisingStarButton", [this] { OnRisingStarButtonClick(); });
-    if (!b.Ok()) engine::LogError(b.Error());
-    return b.Ok();
-}
-
-void PreEquipDetailOfHeroDetail::SetDetail(std::shared_ptr<PlayerEquipmentData> piece,
-                                           std::shared_ptr<PlayerHeroData> hero, std::string cls) {
-    playerEquipmentData = std::move(piece);
-    playerHeroData = std::move(hero);
-    className = std::move(cls);
-    Refresh();
-}
-
-void PreEquipDetailOfHeroDetail::Refresh() {
-    if (!playerEquipmentData) return;
-    const EquipmentData& data = playerEquipmentData->GetEquipmentData();
-    bg_->SetPicture("HeroDetailImages/imgkuang_" + std::to_string(EnumValue(data.itemQuality)));
-    picture_->SetPicture("ItemImages/" + std::to_string(playerEquipmentData->itemId));
-    name_->SetText(data.itemName);
-    name_->color = herosc::QualityColor(data.itemQuality);
-    level_->SetText("强：" + std::to_string(playerEquipmentData->equipmentLevel()));
-    star_->SetText("星：" + std::to_string(playerEquipmentData->equipmentStar()));
-    std::string lines;
-    for (const auto& [position, entry] : playerEquipmentData->entryDatas) {
-        if (!lines.empty()) lines += "\n";
-        lines += EntryLine(entry);
-    }
-    entries_->SetText(lines);
-    const bool worn = playerEquipmentData->IsEquip();
-    wearButton_->SetActive(!worn && playerHeroData != nullptr);
-    takeOffButton_->SetActive(worn);
-}
-
-void PreEquipDetailOfHeroDetail::OnWearingButtonClick() {
-    if (!playerEquipmentData || !playerHeroData) return;
-    GameCore::EquipEquipment(playerEquipmentData, playerHeroData);
-    if (!playerEquipmentData->IsEquip()) return;
-    wearButton_->SetActive(false);
-    takeOffButton_->SetActive(true);
-    if (panel != nullptr) panel->OnEquipmentChanged();
-}
-
-void PreEquipDetailOfHeroDetail::OnTakeOffButtonClick() {
-    if (!playerEquipmentData) return;
-    GameCore::TakeOffEquipment(playerEquipmentData);
-    if (playerEquipmentData->IsEquip()) return;
-    takeOffButton_->SetActive(false);
-    if (playerHeroData) wearButton_->SetActive(true);
-    if (panel != nullptr) panel->OnEquipmentChanged();
-}
-
-void PreEquipDetailOfHeroDetail::OnUpgradeButtonClick() {
-    if (panel == nullptr || !playerEquipmentData) return;
-    if (playerEquipmentData->equipmentLevel() >= GameDatas::MaxEquipmentLevel) {
-        PromptPanel::Show("已达到最高级！", true);
-        return;
-    }
-    panel->playerEquipmentData = playerEquipmentData;
-    panel->PropUsePanelLocate(false);
-    SetUpgradeButtonsPressable(false);
-    panel->RefreshPropUseInterface(enPropUseType::UpgradeEquipmentLevel, className);
-    if (!panel->PropWindowShown()) SetUpgradeButtonsPressable(true);
-}
-
-void PreEquipDetailOfHeroDetail::OnRisingStarButtonClick() {
-    if (panel == nullptr || !playerEquipmentData) return;
-    panel->playerEquipmentData = playerEquipmentData;
-    panel->PropUsePanelLocate(false);
-    SetUpgradeButtonsPressable(false);
-    panel->RefreshPropUseInterface(enPropUseType::UpgradeEquipmentStar, className);
-    if (!panel->PropWindowShown()) SetUpgradeButtonsPressable(true);
-}
-
-void PreEquipDetailOfHeroDetail::SetUpgradeButtonsPressable(bool pressable) {
-    for (engine::Node* n : {upgradeButton_, risingStarButton_}) {
-        if (auto* button = n->GetComponent<engine::Button>()) button->SetInteractable(pressable);
-    }
-}
-
-// ---------------------------------------------------------------------------------------------------
 // The panel's side
 
 void PlayerHeroDetailPanel::BindEquipment(engine::Binder& b) {
@@ -277,16 +174,31 @@ void PlayerHeroDetailPanel::RefreshHeroEquipmentsOfDetailPanel(const std::shared
     }
 }
 
+PreEquipDetail* PlayerHeroDetailPanel::MakeEquipDetail(engine::Node* area,
+                                                       const std::shared_ptr<PlayerEquipmentData>& piece,
+                                                       const std::string& cls) {
+    if (preEquipDetailGo_ == nullptr || area == nullptr || !piece) return nullptr;
+    engine::Node* node = herosc::MakeCell(*preEquipDetailGo_, *area);
+    if (node == nullptr) return nullptr;
+    auto* view = node->GetComponent<PreEquipDetail>();
+    if (view == nullptr) view = node->AddComponent<PreEquipDetail>();
+    view->panel = this;
+    if (!view->Bind()) {
+        node->DestroyImmediate();
+        return nullptr;
+    }
+    view->SetPreEquipDetailOfHeroDetail(piece, playerHeroData, cls);
+    return view;
+}
+
 void PlayerHeroDetailPanel::ShowWornItem(const std::shared_ptr<PlayerEquipmentData>& piece) {
     equipUnloadPanel->SetActive(true);
     equipUnloadPanel->SetAsLastSibling();
     equipLowerPart_->DestroyAllChildren(true);
     lockEntryPositionList.clear();
     playerEquipmentData = piece;
-    if (auto* view = MakeCell<PreEquipDetailOfHeroDetail>(preEquipDetailGo_, equipLowerPart_)) {
-        view->panel = this;
-        view->SetDetail(piece, playerHeroData, kWornCellClass);
-    }
+    className = kWornCellClass;
+    MakeEquipDetail(equipLowerPart_, piece, kWornCellClass);
 }
 
 void PlayerHeroDetailPanel::OpenChooser(int position) {
@@ -319,10 +231,8 @@ void PlayerHeroDetailPanel::ShowChooserDetail(const std::shared_ptr<PlayerEquipm
     detailInterface->DestroyAllChildren(true);
     lockEntryPositionList.clear();
     playerEquipmentData = piece;
-    if (auto* view = MakeCell<PreEquipDetailOfHeroDetail>(preEquipDetailGo_, detailInterface)) {
-        view->panel = this;
-        view->SetDetail(piece, playerHeroData, kChooserCellClass);
-    }
+    className = kChooserCellClass;
+    MakeEquipDetail(detailInterface, piece, kChooserCellClass);
 }
 
 void PlayerHeroDetailPanel::OnEquipmentChanged() {
@@ -333,28 +243,94 @@ void PlayerHeroDetailPanel::OnEquipmentChanged() {
 void PlayerHeroDetailPanel::SynchronousRefreshStoreroomPanel() {
     storeroomPanel->SetActive(true);
     for (const auto& child : storeroomGrid->Children()) {
+        if (child->IsDestroyed()) continue;
         if (auto* cell = child->GetComponent<PreStoreroomCellOfHeroDetail>()) cell->refreshStoreroomCell();
     }
+    if (auto* layout = storeroomGrid->GetComponent<engine::GridLayout>()) layout->Apply();
     for (const auto& child : detailInterface->Children()) {
-        if (auto* view = child->GetComponent<PreEquipDetailOfHeroDetail>()) view->Refresh();
+        if (child->IsDestroyed()) continue;
+        auto* view = child->GetComponent<PreEquipDetail>();
+        if (view == nullptr || !view->playerEquipmentData) continue;
+        view->RedrawHeader();
+        view->RefillEntries();
+        view->ShowButtons();
     }
 }
 
-void PlayerHeroDetailPanel::SynchronousRefreshEquipDetail() {
-    if (!equipUnloadPanel->ActiveSelf() || !playerEquipmentData) return;
-    equipLowerPart_->DestroyAllChildren(true);
-    if (auto* view = MakeCell<PreEquipDetailOfHeroDetail>(preEquipDetailGo_, equipLowerPart_)) {
-        view->panel = this;
-        view->SetDetail(playerEquipmentData, playerHeroData, className);
-        view->SetUpgradeButtonsPressable(!PropWindowShown());
+PreEquipDetail* PlayerHeroDetailPanel::EquipDetail() const {
+    engine::Node* area = nullptr;
+    if (equipUnloadPanel != nullptr && equipUnloadPanel->ActiveSelf()) area = equipLowerPart_;
+    else if (storeroomPanel != nullptr && storeroomPanel->ActiveSelf()) area = detailInterface;
+    if (area == nullptr) return nullptr;
+    for (const auto& child : area->Children()) {
+        if (child->IsDestroyed()) continue;
+        if (auto* view = child->GetComponent<PreEquipDetail>()) return view;
     }
+    return nullptr;
+}
+
+void PlayerHeroDetailPanel::SynchronousRefreshEquipDetail() {
+    PreEquipDetail* shown = EquipDetail();
+    if (shown == nullptr || !playerEquipmentData) return;
+    engine::Node* area = shown->GetNode().Parent();
+    const std::string cls = shown->className;
+    area->DestroyAllChildren(true);
+    if (PreEquipDetail* view = MakeEquipDetail(area, playerEquipmentData, cls)) {
+        view->SetUpgradeButtonsPressable(!(PropWindowShown() && PropUseType() == enPropUseType::LockEquipmentEntry));
+    }
+}
+
+std::shared_ptr<PlayerItemData> PlayerHeroDetailPanel::EquipStone() const { return propUseWindow_->SelectedProp(); }
+
+void PlayerHeroDetailPanel::OpenEquipPropWindow(enPropUseType use) {
+    const PreEquipDetail* view = EquipDetail();
+    const std::string cls = view != nullptr ? view->className : className;
+    // A chooser piece has the window on the left (the chooser's detail stands right), a worn one on
+    // the right.
+    PropUsePanelLocate(cls == kChooserCellClass);
+    if (use == enPropUseType::UpgradeEquipmentLevel || use == enPropUseType::UpgradeEquipmentStar) {
+        propUseWindow_->CloseImage()->SetActive(true);
+    }
+    RefreshPropUseInterface(use, cls);
+}
+
+void PlayerHeroDetailPanel::AfterEquipmentUse(enPropUseType use) {
+    RefreshPropUseInterface(use, className);
+    RefreshHeroEquipmentsOfDetailPanel(playerHeroData);
+    RefreshHeroAttibutesOfDetailPanel(playerHeroData);
+    RefreshBattleValue();
+    if (className == kChooserCellClass) SynchronousRefreshStoreroomPanel();
+}
+
+void PlayerHeroDetailPanel::AfterWearerChanged(PreEquipDetail&) { OnEquipmentChanged(); }
+
+void PlayerHeroDetailPanel::AfterDismantle(const std::shared_ptr<PlayerEquipmentData>& piece) {
+    // A chooser piece leaves the chooser; the chooser closes with its last piece.
+    int left = 0;
+    std::vector<engine::Node*> gone;
+    for (const auto& child : storeroomGrid->Children()) {
+        if (child->IsDestroyed()) continue;
+        auto* cell = child->GetComponent<PreStoreroomCellOfHeroDetail>();
+        if (cell == nullptr) continue;
+        if (cell->ped == piece) gone.push_back(&*child);
+        else ++left;
+    }
+    for (engine::Node* node : gone) node->DestroyImmediate();
+    if (auto* layout = storeroomGrid->GetComponent<engine::GridLayout>()) layout->Apply();
+    detailInterface->DestroyAllChildren(true);
+    if (playerEquipmentData == piece) playerEquipmentData = nullptr;
+    lockEntryPositionList.clear();
+    equipUnloadPanel->SetActive(false);
+    if (left == 0) storeroomPanel->SetActive(false);
+    // The hero may have lost the piece it wore: slots, attributes and battle value again.
+    if (playerHeroData) RefreshPanel(playerHeroData);
 }
 
 void PlayerHeroDetailPanel::ReleaseEquipDetailButtons() {
     for (engine::Node* area : {equipLowerPart_, detailInterface}) {
         if (area == nullptr) continue;
         for (const auto& child : area->Children()) {
-            if (auto* view = child->GetComponent<PreEquipDetailOfHeroDetail>()) view->SetUpgradeButtonsPressable(true);
+            if (auto* view = child->GetComponent<PreEquipDetail>()) view->SetUpgradeButtonsPressable(true);
         }
     }
 }
@@ -369,54 +345,4 @@ void PlayerHeroDetailPanel::OnStoreroomBackButtonClick() {
     className.clear();
     storeroomPanel->SetActive(false);
     if (playerHeroData) RefreshPanel(playerHeroData);
-}
-
-bool PlayerHeroDetailPanel::UseEquipmentRound() {
-    auto stone = SelectedProp();
-    if (!playerEquipmentData || !stone) {
-        HideSelection();
-        return false;
-    }
-    const enPropUseType type = PropUseType();
-    int result = 0;
-    if (type == enPropUseType::UpgradeEquipmentLevel) {
-        if (playerEquipmentData->equipmentLevel() >= GameDatas::MaxEquipmentLevel) {
-            PromptPanel::Show("已达到最高级！", true);
-            return false;
-        }
-        result = GameCore::UpgradeEquipmentLevel(playerEquipmentData, stone);
-        switch (result) {
-            case 0:
-                PromptPanel::Show("装备强化成功!", false);
-                SoundController::PlayButtonSound(enSoundType::Cj010);
-                break;
-            case 1:
-                PromptPanel::Show("装备强化失败！", true);
-                SoundController::PlayButtonSound(enSoundType::Cj009);
-                break;
-            case -1: PromptPanel::Show("装备强化石数量不足！", true); break;
-            case -2: PromptPanel::Show("金币不足！", true); break;
-            default: PromptPanel::Show("数据出错，请联系管理员！", true); break;
-        }
-    } else if (type == enPropUseType::UpgradeEquipmentStar) {
-        result = GameCore::UpgradeEquipmentStar(playerEquipmentData, stone);
-        switch (result) {
-            case 0: PromptPanel::Show("装备升星成功!", false); break;
-            case -1: PromptPanel::Show("装备升星石数量不足！", true); break;
-            case -2: PromptPanel::Show("装备升星石的品质低于了装备的品质！", true); break;
-            case -3: PromptPanel::Show("装备已达最大星级！", true); break;
-            case -4: PromptPanel::Show("金币不足！", true); break;
-            case -5: PromptPanel::Show("装备升品石不足！", true); break;
-            default: PromptPanel::Show("数据出错，请联系管理员！", true); break;
-        }
-    } else {
-        // Entry positions and entry washing belong to the storeroom's equipment detail.
-        return false;
-    }
-    SynchronousRefreshEquipDetail();
-    RefreshPropUseInterface(type, className);
-    RefreshHeroEquipmentsOfDetailPanel(playerHeroData);
-    RefreshBattleValue();
-    if (className == kChooserCellClass) SynchronousRefreshStoreroomPanel();
-    return true;
 }

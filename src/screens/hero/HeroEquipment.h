@@ -1,8 +1,8 @@
 #pragma once
 // The hero's six equipment slots on the hero detail: a worn piece's cell (its detail in the worn-item
-// window), a wear button on an empty position (the chooser of unworn pieces for that position), the
-// chooser's cells, and the hero-detail view of one piece with its wear / take-off and level / star
-// buttons.
+// window), a wear button on an empty position (the chooser of unworn pieces for that position) and the
+// chooser's cells. A piece's detail is the equipment detail view (PreEquipDetail, the storeroom's view
+// too) with the hero detail panel as its host.
 #include <memory>
 #include <string>
 
@@ -64,35 +64,4 @@ public:
     void refreshStoreroomCell();
     void OnDetailButtonClick();
     const char* TypeName() const override { return "PreStoreroomCellOfHeroDetail"; }
-};
-
-// One piece's detail as the hero detail shows it.
-class PreEquipDetailOfHeroDetail : public engine::Component {
-public:
-    std::shared_ptr<PlayerEquipmentData> playerEquipmentData;
-    std::shared_ptr<PlayerHeroData> playerHeroData;
-    std::string className;
-    PlayerHeroDetailPanel* panel = nullptr;
-    bool Bind();
-    void SetDetail(std::shared_ptr<PlayerEquipmentData> piece, std::shared_ptr<PlayerHeroData> hero, std::string cls);
-    // Refills the texts in place (after an upgrade).
-    void Refresh();
-    void OnWearingButtonClick();
-    void OnTakeOffButtonClick();
-    void OnUpgradeButtonClick();
-    void OnRisingStarButtonClick();
-    void SetUpgradeButtonsPressable(bool pressable);
-    const char* TypeName() const override { return "PreEquipDetailOfHeroDetail"; }
-
-private:
-    engine::Image* bg_ = nullptr;
-    engine::Image* picture_ = nullptr;
-    engine::Text* name_ = nullptr;
-    engine::Text* level_ = nullptr;
-    engine::Text* star_ = nullptr;
-    engine::Text* entries_ = nullptr;
-    engine::Node* wearButton_ = nullptr;
-    engine::Node* takeOffButton_ = nullptr;
-    engine::Node* upgradeButton_ = nullptr;
-    engine::Node* risingStarButton_ = nullptr;
 };

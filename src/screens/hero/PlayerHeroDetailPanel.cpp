@@ -549,7 +549,7 @@ bool PlayerHeroDetailPanel::PropUseRound(enPropUseType type) {
             RefreshBattleValue();
             break;
         default:
-            if (!UseEquipmentRound()) return false;
+            if (!EquipmentUseRound(type)) return false;
             break;
     }
     topGoldValue_->SetText(std::to_string(GameCore::GetPlayerGold()));

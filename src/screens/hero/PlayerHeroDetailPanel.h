@@ -24,6 +24,7 @@
 #include "engine/Node.h"
 #include "screens/hero/HeroScreenCommon.h"
 #include "screens/hero/PropUseWindow.h"
+#include "screens/inventory/PreEquipDetail.h"
 
 namespace engine {
 class AnimationView;
@@ -103,7 +104,7 @@ public:
     const char* TypeName() const override { return "PreLockedFightingSkill"; }
 };
 
-class PlayerHeroDetailPanel : public engine::Screen, public PropUseWindowOwner {
+class PlayerHeroDetailPanel : public engine::Screen, public PropUseWindowOwner, public EquipDetailHost {
 public:
     static constexpr const char* kScreenName = "PlayerHeroDetailPanel";
     static constexpr const char* kLayout = "ui/PlayerHeroDetailPanel";
@@ -158,15 +159,30 @@ public:
 
     // ---- the hero's equipment ----
     void SynchronousRefreshStoreroomPanel();
-    void SynchronousRefreshEquipDetail();
+    void SynchronousRefreshEquipDetail() override;
     void OnEquipUnloadPanelCloseButtonClick();
     void OnStoreroomBackButtonClick();
     // Opens the worn-item window with a worn piece's detail / the chooser for a position.
     void ShowWornItem(const std::shared_ptr<PlayerEquipmentData>& piece);
     void OpenChooser(int equipmentPosition);
     void ShowChooserDetail(const std::shared_ptr<PlayerEquipmentData>& piece);
-    // After a piece was put on or taken off through a detail view.
+    // After a piece was put on, taken off or dismantled through a detail view: the windows close and
+    // the whole hero detail is redrawn.
     void OnEquipmentChanged();
+
+    // ---- the equipment detail's host (EquipDetailHost) ----
+    // The view in the worn-item window while it is open, else the chooser's; the stone selected in
+    // the window; the window on the left for a chooser piece and on the right for a worn one; after a
+    // use the slots, the hero's attributes and battle value, the gold and (for a chooser piece) the
+    // chooser redrawn; the star cap answers "装备已达最大星级！".
+    PreEquipDetail* EquipDetail() const override;
+    std::shared_ptr<PlayerItemData> EquipStone() const override;
+    PropUseWindow* EquipPropWindow() const override { return propUseWindow_; }
+    void OpenEquipPropWindow(enPropUseType use) override;
+    void AfterEquipmentUse(enPropUseType use) override;
+    void AfterWearerChanged(PreEquipDetail& view) override;
+    void AfterDismantle(const std::shared_ptr<PlayerEquipmentData>& piece) override;
+    const char* StarCapPrompt() const override { return "装备已达最大星级！"; }
     engine::Node* StoreroomPanelNode() const { return storeroomPanel; }
     engine::Node* StoreroomGridNode() const { return storeroomGrid; }
     engine::Node* EquipUnloadPanelNode() const { return equipUnloadPanel; }
@@ -204,10 +220,7 @@ public:
     void OnCover() override;
     void OnExit() override;
 
-    // Fields the equipment cells and the storeroom use.
-    std::shared_ptr<PlayerEquipmentData> playerEquipmentData;
-    std::vector<int> lockEntryPositionList;
-    std::shared_ptr<PlayerItemData> lockPlayerItemData;
+    // The cell type that opened the shown equipment detail (kWornCellClass, kChooserCellClass).
     std::string className;
 
 private:
@@ -221,7 +234,8 @@ private:
     void BindEquipment(engine::Binder& b);
     void CloseEquipmentWindows();
     void ReleaseEquipDetailButtons();
-    bool UseEquipmentRound();
+    PreEquipDetail* MakeEquipDetail(engine::Node* area, const std::shared_ptr<PlayerEquipmentData>& piece,
+                                    const std::string& cls);
 
     engine::Node* detailInterface = nullptr;
     engine::Node* storeroomPanel = nullptr;

@@ -1,5 +1,6 @@
 #include "screens/inventory/PreEquipDetail.h"
 
+#include <algorithm>
 #include <cfenv>
 #include <cmath>
 #include <regex>
@@ -9,6 +10,7 @@
 #include "data/NumberText.h"
 #include "engine/Log.h"
 #include "engine/Node.h"
+#include "engine/Screen.h"
 #include "engine/widgets/Button.h"
 #include "engine/widgets/Containers.h"
 #include "engine/widgets/Image.h"
@@ -16,10 +18,7 @@
 #include "player/PlayerDatas.h"
 #include "rules/GameCore.h"
 #include "screens/inventory/InventoryShared.h"
-#include "screens/inventory/StoreroomPanel.h"
-#include "shell/PanelAccess.h"
-#include "shell/PromptPanel.h"
-#include "shell/SelectPanel.h"
+#include "shell/SoundController.h"
 
 namespace {
 
@@ -66,12 +65,18 @@ std::string EntryIntroduce(enEquipmentEntryType type) {
     return "战神自身" + d;
 }
 
-engine::Color EntryColour(int quality, bool& known) {
+engine::Color EntryColour(int quality, bool& known, bool heroDetail) {
     known = true;
     switch (quality) {
         case 1: return engine::Color::FromBytes(255, 255, 255);
         case 2: return engine::Color::FromBytes(0, 255, 0);
-        case 3: return engine::Color::FromBytes(80, 80, 255);
+        case 3:
+            if (heroDetail) {
+                if (const GameColor* c = GameDatas::qualityColors.find(enItemQuality::SR)) {
+                    return engine::Color::FromBytes(c->r, c->g, c->b, c->a);
+                }
+            }
+            return engine::Color::FromBytes(80, 80, 255);
         case 4: return engine::Color::FromBytes(255, 0, 255);
         case 5: return engine::Color::FromBytes(255, 235, 4);
         case 6: return engine::Color::FromBytes(240, 160, 8);
@@ -125,8 +130,9 @@ bool PreEquipEntry::Bind() {
 }
 
 void PreEquipEntry::SetPreEquipEntry(std::shared_ptr<PlayerEquipmentData> piece, int entryPosition,
-                                     const PlayerEquipmentEntryData& data) {
+                                     const PlayerEquipmentEntryData& data, const std::string& cls) {
     if (!Bind()) return;
+    className = cls;
     ped = std::move(piece);
     position = entryPosition;
     entry = data;
@@ -136,7 +142,7 @@ void PreEquipEntry::SetPreEquipEntry(std::shared_ptr<PlayerEquipmentData> piece,
         const int type = EnumValue(record->entryType);
         TypeImage->SetPicture(type >= 0 && type < 8 ? kEntryIcons[type] : "");
         bool known = false;
-        const engine::Color c = equipview::EntryColour(record->quality, known);
+        const engine::Color c = equipview::EntryColour(record->quality, known, !className.empty());
         if (known) value->color = c;
     } else {
         Introduce->SetText({});
@@ -192,6 +198,7 @@ bool PreLockedEquipEntry::Bind() {
     if (bound_) return true;
     if (Owner() == nullptr) return false;
     engine::Binder b(GetNode(), "ui/PreEquipDetail PreLockedEquipEntry");
+    isRisingStarEquipmentTip = b.Child("PunchButton/Tip");
     b.OnClick("PunchButton", [this] { OnPunchButtonClick(); });
     if (!b.Ok()) {
         engine::LogError(b.Error());
@@ -201,9 +208,10 @@ bool PreLockedEquipEntry::Bind() {
     return true;
 }
 
-void PreLockedEquipEntry::SetPreLockedEquipEntry(std::shared_ptr<PlayerEquipmentData> piece) {
+void PreLockedEquipEntry::SetPreLockedEquipEntry(std::shared_ptr<PlayerEquipmentData> piece, bool hint) {
     if (!Bind()) return;
     ped = std::move(piece);
+    isRisingStarEquipmentTip->SetActive(hint);
 }
 
 void PreLockedEquipEntry::OnPunchButtonClick() {
@@ -228,10 +236,14 @@ bool PreEquipDetail::Bind() {
     grid = b.Child("Grid");
     preEquipEntryGo = b.Child("Templates/PreEquipEntry");
     preLockedEquipEntryGo = b.Child("Templates/PreLockedEquipEntry");
+    wearingButton = b.Child("WearButton");
     takeoffButton = b.Child("TakeoffButton");
     dismantleButtonGo = b.Child("DismantleButton");
     upgradeButton = b.Child("EquipQualityAndLevel/UpgradeButton");
     risingStarButton = b.Child("EquipQualityAndLevel/RisingStarButton");
+    isUpgradeEquipmentTip = b.Child("EquipQualityAndLevel/UpgradeButton/Tip");
+    isRisingStarEquipmentTip = b.Child("EquipQualityAndLevel/RisingStarButton/Tip");
+    b.OnClick("WearButton", [this] { OnWearingButtonClick(); });
     b.OnClick("EquipQualityAndLevel/UpgradeButton", [this] { OnUpgradeButtonClick(); });
     b.OnClick("EquipQualityAndLevel/RisingStarButton", [this] { OnRisingStarButtonClick(); });
     b.OnClick("EquipQualityAndLevel/RefinementButton", [this] { OnRefinementButtonClick(); });
@@ -248,12 +260,60 @@ bool PreEquipDetail::Bind() {
 void PreEquipDetail::SetPreEquipDetail(std::shared_ptr<PlayerEquipmentData> piece) {
     if (!Bind() || !piece) return;
     playerEquipmentData = std::move(piece);
+    playerHeroData = nullptr;
+    className.clear();
+    Draw();
+}
+
+void PreEquipDetail::SetPreEquipDetailOfHeroDetail(std::shared_ptr<PlayerEquipmentData> piece,
+                                                   std::shared_ptr<PlayerHeroData> hero, std::string cls) {
+    if (!Bind() || !piece) return;
+    playerEquipmentData = std::move(piece);
+    playerHeroData = std::move(hero);
+    className = std::move(cls);
+    Draw();
+}
+
+namespace {
+bool Holds(const std::vector<enEquipmentPosition>& list, enEquipmentPosition p) {
+    return std::find(list.begin(), list.end(), p) != list.end();
+}
+}  // namespace
+
+void PreEquipDetail::Draw() {
     GetNode().SetActive(true);
     RedrawHeader();
-    BuildEntries();
-    const bool worn = playerEquipmentData->IsEquip();
+    // The hint dots of the position, when the view's hero wears this piece.
+    bool hint = false;
+    bool levelTip = false;
+    bool starTip = false;
+    const EquipmentData* record = GameDatas::FindEquipmentData(playerEquipmentData->itemId);
+    if (playerHeroData && record != nullptr && playerEquipmentData->playerHeroBagPosnr == playerHeroData->bagPosnr) {
+        levelTip = Holds(playerHeroData->IsUpgradeEquipmentLevel(), record->position);
+        starTip = Holds(playerHeroData->IsUpgradeEquipmentStar(), record->position);
+        hint = Holds(playerHeroData->IsUnlockEquipmentEntryPosition(), record->position);
+    }
+    isUpgradeEquipmentTip->SetActive(levelTip);
+    isRisingStarEquipmentTip->SetActive(starTip);
+    BuildEntries(hint);
+    ShowButtons();
+}
+
+void PreEquipDetail::ShowButtons() {
+    const bool worn = playerEquipmentData && playerEquipmentData->IsEquip();
+    wearingButton->SetActive(!worn && playerHeroData != nullptr);
     takeoffButton->SetActive(worn);
-    dismantleButtonGo->SetActive(!worn);
+    dismantleButtonGo->SetActive(OfHeroDetail() || !worn);
+    // The shown buttons side by side, centred.
+    constexpr float kPitch = 260.0f;
+    std::vector<engine::Node*> shown;
+    for (engine::Node* n : {wearingButton, takeoffButton, dismantleButtonGo}) {
+        if (n->ActiveSelf()) shown.push_back(n);
+    }
+    const float first = -0.5f * kPitch * static_cast<float>(shown.size() > 0 ? shown.size() - 1 : 0);
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        shown[i]->SetAnchoredPosition({first + kPitch * static_cast<float>(i), shown[i]->AnchoredPosition().y});
+    }
 }
 
 void PreEquipDetail::RedrawHeader() {
@@ -270,7 +330,7 @@ void PreEquipDetail::RedrawHeader() {
     baseAttribute->SetText(equipview::BaseAttributeText(piece));
 }
 
-void PreEquipDetail::BuildEntries() {
+void PreEquipDetail::BuildEntries(bool hint) {
     for (std::size_t i = grid->ChildCount(); i-- > 0;) grid->Child(i)->DestroyImmediate();
     std::vector<std::pair<int, PlayerEquipmentEntryData>> entries(playerEquipmentData->entryDatas.begin(),
                                                                   playerEquipmentData->entryDatas.end());
@@ -282,7 +342,7 @@ void PreEquipDetail::BuildEntries() {
         auto* cell = node->GetComponent<PreEquipEntry>();
         if (cell == nullptr) cell = node->AddComponent<PreEquipEntry>();
         cell->panel = panel;
-        cell->SetPreEquipEntry(playerEquipmentData, position, entry);
+        cell->SetPreEquipEntry(playerEquipmentData, position, entry, className);
     }
     const EquipmentData* record = GameDatas::FindEquipmentData(playerEquipmentData->itemId);
     const int most = record != nullptr ? record->maxTermNum : static_cast<int>(entries.size());
@@ -293,7 +353,7 @@ void PreEquipDetail::BuildEntries() {
         auto* cell = node->GetComponent<PreLockedEquipEntry>();
         if (cell == nullptr) cell = node->AddComponent<PreLockedEquipEntry>();
         cell->panel = panel;
-        cell->SetPreLockedEquipEntry(playerEquipmentData);
+        cell->SetPreLockedEquipEntry(playerEquipmentData, hint);
     }
     grid->SetSize({grid->Size().x, CommonFunctions::SetGridHeight(std::max(most, 0), 1, kEntryHeight, kEntrySpacing)});
     if (auto* layout = grid->GetComponent<engine::GridLayout>()) layout->Apply();
@@ -305,7 +365,7 @@ void PreEquipDetail::RefillEntries() {
         auto* cell = c->GetComponent<PreEquipEntry>();
         if (cell == nullptr) continue;
         if (const PlayerEquipmentEntryData* now = playerEquipmentData->entryDatas.find(cell->position)) {
-            cell->SetPreEquipEntry(playerEquipmentData, cell->position, *now);
+            cell->SetPreEquipEntry(playerEquipmentData, cell->position, *now, className);
         }
     }
 }
@@ -334,33 +394,22 @@ void PreEquipDetail::OnRefinementButtonClick() {
     panel->OpenPropUseWindow(enItemType::EquipmentWashing);
 }
 
+void PreEquipDetail::OnWearingButtonClick() {
+    if (!playerEquipmentData || !playerHeroData) return;
+    GameCore::EquipEquipment(playerEquipmentData, playerHeroData);
+    if (!playerEquipmentData->IsEquip()) return;  // not carried out: nothing changes
+    ShowButtons();
+    if (panel != nullptr) panel->AfterWearerChanged(*this);
+}
+
 void PreEquipDetail::OnTakeOffButtonClick() {
+    if (!playerEquipmentData) return;
     GameCore::TakeOffEquipment(playerEquipmentData);
-    if (!playerEquipmentData->IsEquip()) takeoffButton->SetActive(false);
-    if (panel != nullptr) panel->SynchronousRefreshStoreroomPanel();
-    SetPreEquipDetail(playerEquipmentData);
+    if (playerEquipmentData->IsEquip()) return;  // not carried out: nothing changes
+    ShowButtons();
+    if (panel != nullptr) panel->AfterWearerChanged(*this);
 }
 
 void PreEquipDetail::OnDismantleButtonClick() {
-    SelectPanel* select = FindPanel<SelectPanel>();
-    if (select == nullptr || !playerEquipmentData) return;
-    const std::string prompt = "分解该装备可以获得【" + CommonFunctions::GetEnumDescription(enItemType::EquipmentEssence) +
-                               "x" + std::to_string(playerEquipmentData->GetDismantleEquipmentEssenceCount()) +
-                               "】，确定分解？";
-    // The answer works on the piece and the panel: this view may be gone by then.
-    std::shared_ptr<PlayerEquipmentData> piece = playerEquipmentData;
-    StoreroomPanel* owner = panel;
-    select->ShowPanel(prompt, "取  消", "确  定", [piece, owner](int index) {
-        if (index != 1) return;
-        const auto& list = PlayerDatas::playerEquipmentDataList;
-        if (std::find(list.begin(), list.end(), piece) == list.end()) return;  // dismantled already
-        GameCore::DoDismantleEquipment(piece);
-        PromptPanel::Show("分解装备成功", false);
-        if (owner != nullptr) {
-            if (PreEquipDetail* view = owner->EquipDetail(); view != nullptr && view->playerEquipmentData == piece) {
-                view->GetNode().SetActive(false);
-            }
-            owner->SynchronousRefreshStoreroomPanel();
-        }
-    }, false);
+    if (panel != nullptr) panel->AskDismantle(playerEquipmentData);
 }

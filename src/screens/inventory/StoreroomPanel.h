@@ -24,6 +24,7 @@
 #include "engine/Routine.h"
 #include "engine/Screen.h"
 #include "screens/hero/PropUseWindow.h"
+#include "screens/inventory/PreEquipDetail.h"
 
 namespace engine {
 class Image;
@@ -34,7 +35,6 @@ class Text;
 class PlayerItemData;
 class PlayerHeroData;
 class PlayerEquipmentData;
-class PreEquipDetail;
 class StoreroomPanel;
 
 // One cell of the list: a piece of equipment or a prop stack.
@@ -111,7 +111,7 @@ private:
     engine::Event<bool>::ListenerId focusListener_ = 0;
 };
 
-class StoreroomPanel : public engine::Screen, public PropUseWindowOwner {
+class StoreroomPanel : public engine::Screen, public PropUseWindowOwner, public EquipDetailHost {
 public:
     static constexpr const char* kScreenName = "StoreroomPanel";
     static constexpr const char* kLayout = "ui/StoreroomPanel";
@@ -145,11 +145,8 @@ public:
     bool isClickBkClose = false;
     engine::Node* selectPanel = nullptr;
 
-    // ---- equipment (the storeroom's equipment detail) ----
-    std::shared_ptr<PlayerEquipmentData> playerEquipmentData;  // the piece the operations act on
+    // ---- equipment (the equipment detail; its piece, locks and operations are EquipDetailHost's) ----
     engine::Node* preEquipDetailGo = nullptr;
-    std::vector<int> lockEntryPositionList;              // positions locked for the next wash
-    std::shared_ptr<PlayerItemData> lockPlayerItemData;  // the stable ore paying for the locks
 
     // ---- the prop-use window ----
     // Opens or refreshes the window for an operation (SpecifyHeroInstance: every hero, for the scroll).
@@ -170,23 +167,18 @@ public:
     // The single-use button: the scroll's confirmation for the chosen hero.
     void PropSingleUse(enPropUseType type) override;
 
-    // One use each with the prop selected in the window (usedPropId); false when the prop is no longer
-    // owned (the window then stops its hold-to-use repetition).
-    bool UpgradingEquipLevel();
-    bool UpgradingEquipStarLevel();
-    bool PunchingEquip();
-    bool EntryRefinement();
-    bool judgeStableStoneBeforeLocking(int entryPosition);
-    bool judgeStableStoneBeforeUnlocking(int entryPosition);
-    bool judgeStableStoneBeforeResetingEquipmentEntry();
-    // Re-creates the view for playerEquipmentData / refreshes the shown view in place (after a wash).
-    void SynchronousRefreshEquipDetail();
-    void SynchronousRefreshEquipDetailForEquipmentRefinement();
     void ShowEquipDetail(const std::shared_ptr<PlayerEquipmentData>& piece);
-    PreEquipDetail* EquipDetail() const;
-    // Opens the window for the operation that uses props of `type`, as the view's buttons do; true when
-    // the window is shown.
-    bool OpenPropUseWindow(enItemType type);
+    // The equipment detail's host: the view in the detail area, the stone usedPropId, the list redrawn
+    // after each use, take-off and dismantle; the star cap answers "已达到最高级！".
+    PreEquipDetail* EquipDetail() const override;
+    void SynchronousRefreshEquipDetail() override;
+    std::shared_ptr<PlayerItemData> EquipStone() const override;
+    PropUseWindow* EquipPropWindow() const override;
+    void OpenEquipPropWindow(enPropUseType use) override;
+    void AfterEquipmentUse(enPropUseType use) override;
+    void AfterWearerChanged(PreEquipDetail& view) override;
+    void AfterDismantle(const std::shared_ptr<PlayerEquipmentData>& piece) override;
+    const char* StarCapPrompt() const override { return "已达到最高级！"; }
 
     void ShowPanel();
     void OnBoldAllButtonClick() { SelectTab(Tab::All, true); }
