@@ -3,10 +3,12 @@
 #include <SDL_keyboard.h>
 #include <SDL_keycode.h>
 
+#include <chrono>
 #include <charconv>
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "engine/App.h"
 #include "engine/Log.h"
@@ -19,10 +21,11 @@ namespace {
 
 constexpr int kDefaultWaitFrames = 600;
 constexpr std::size_t kMaxScriptBytes = 1 << 20;
+constexpr float kMaxRealWaitSeconds = 120;
 
 const std::set<std::string>& Commands() {
-    static const std::set<std::string> commands{"tap",    "drag", "hold",       "type", "key",  "wait", "wait-until",
-                                                "expect", "open", "screenshot", "size", "log"};
+    static const std::set<std::string> commands{"tap",    "drag",       "hold", "type", "key", "wait", "wait-real",
+                                                "wait-until", "expect", "open", "screenshot", "size", "log"};
     return commands;
 }
 
@@ -50,6 +53,18 @@ void WaitFrame(engine::App& app) {
         app.RunFrame();
     } else {
         app.RunPacedFrame();
+    }
+}
+
+// Frames for a span of the device's own time, at about the game's frame rate even headless: for what
+// runs on real time rather than on frames (the sponsor video, the device clock's checks).
+void WaitRealSeconds(engine::App& app, double seconds) {
+    using Clock = std::chrono::steady_clock;
+    const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    while (Clock::now() < end && !app.QuitRequested()) {
+        const auto next = Clock::now() + std::chrono::microseconds(16667);
+        WaitFrame(app);
+        if (app.Config().headless) std::this_thread::sleep_until(std::min(next, end));
     }
 }
 
@@ -231,6 +246,18 @@ bool ScriptRunner::RunLine(engine::App& app, const ScriptLine& line, std::string
             return false;
         }
         for (int i = 0; i < frames && !app.QuitRequested(); ++i) WaitFrame(app);
+        return true;
+    }
+    if (c == "wait-real") {
+        if (!need(1)) return false;
+        const std::string& amount = w[0];
+        float seconds = 0;
+        if (amount.size() < 2 || amount.back() != 's' || !ParseFloat(amount.substr(0, amount.size() - 1), seconds) ||
+            !(seconds >= 0) || seconds > kMaxRealWaitSeconds) {
+            why = "wait-real needs seconds of real time, at most 120 (\"wait-real 16s\")";
+            return false;
+        }
+        WaitRealSeconds(app, seconds);
         return true;
     }
     if (c == "wait-until" || c == "expect") {

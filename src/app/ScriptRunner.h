@@ -10,6 +10,8 @@
 //   key NAME                        press a key: escape, enter, back, tab, backspace, space or an SDL key name
 //   wait N                          run N frames
 //   wait Ns                         run frames for N seconds of unscaled time ("wait 2.5s")
+//   wait-real Ns                    run frames at about 60 a second for N seconds of real time, headless
+//                                   too (what runs on the device's clock: the sponsor video); 120 at most
 //   wait-until shown|hidden PATH [MAXFRAMES]
 //   wait-until screen NAME [MAXFRAMES]
 //   wait-until text PATH = VALUE    run frames until it holds (fails after MAXFRAMES, 600 by default;

@@ -1,12 +1,14 @@
 // The script runner: what it refuses before running, and how a failed line is reported.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 
 #include "app/ScriptRunner.h"
 #include "engine/App.h"
 #include "engine/Layout.h"
+#include "engine/Time.h"
 #include "engine/widgets/Button.h"
 #include "support/HeadlessApp.h"
 
@@ -46,6 +48,8 @@ TEST(ScriptRunner, LinesRunInOrderThroughTheInputAndAFailedCheckNamesItsLine) {
         {"wait-until hidden Panel/Label 5\n", false, "t:1: waited 5 frames for hidden Panel/Label 5 (got shown)", 0},
         {"tap Panel/Nothing\n", false, "t:1: nothing shown to tap at Panel/Nothing", 0},
         {"wait lots\n", false, "t:1: wait needs frames (\"wait 30\") or seconds (\"wait 2.5s\")", 0},
+        {"wait-real 5\n", false, "t:1: wait-real needs seconds of real time, at most 120 (\"wait-real 16s\")", 0},
+        {"wait-real 121s\n", false, "t:1: wait-real needs seconds of real time, at most 120 (\"wait-real 16s\")", 0},
     };
     for (const auto& c : cases) {
         taps = 0;
@@ -58,6 +62,23 @@ TEST(ScriptRunner, LinesRunInOrderThroughTheInputAndAFailedCheckNamesItsLine) {
         EXPECT_EQ(result.message, c.message) << c.script;
         EXPECT_EQ(taps, c.taps) << c.script;
     }
+}
+
+// What runs on the device's clock (the sponsor video) needs real seconds: headless, where a frame is a
+// fixed step that takes next to no time, wait-real still lasts its seconds, at about 60 frames a second
+// instead of spinning through thousands.
+TEST(ScriptRunner, WaitRealLastsItsRealSecondsAtTheFramePaceHeadless) {
+    engine::App app(fktest::HeadlessConfig());
+    ASSERT_TRUE(app.Ok());
+    ScriptRunner runner;
+    std::string why;
+    ASSERT_TRUE(runner.Load("wait-real 0.2s\n", "t", &why)) << why;
+    const double frameTimeBefore = engine::Time::unscaledTime();
+    const auto before = std::chrono::steady_clock::now();
+    ASSERT_TRUE(runner.Run(app).ok);
+    EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(200));
+    // At most about 0.2 s of 60-a-second frames (a slow machine runs fewer).
+    EXPECT_LE(engine::Time::unscaledTime() - frameTimeBefore, 14.0 / 60.0 + 1e-6);
 }
 
 }  // namespace
