@@ -223,11 +223,21 @@ struct GameServer::Impl {
                                AfterCommit(std::move(reply), [this] { return GameServer::Answer{200, uploadAnswer}; }));
     }
 
+    // The signed leaderboard answer for the player as the store holds it now.
+    GameServer::Answer RankingAnswer(const std::string& userId) {
+        SignedPieces signedAnswer = rankingWriter.Answer(
+            userId, store->RankingGeneration(), [&] { return store->GetRankingView(userId, settings.rankingCount); });
+        GameServer::Answer answer;
+        answer.hold = std::move(signedAnswer.hold);
+        answer.pieces = std::move(signedAnswer.pieces);
+        return answer;
+    }
+
     GameServer::Answer Ranking(const std::string& data) {
         const auto request = GetRankingDataRequest::FromJson(data);
         if (!request) return Refuse(400, "malformed data");
         if (!IsValidUserId(request->userId)) return Refuse(400, "bad user id");
-        return {200, rankingWriter.Write(store->GetRankingView(request->userId, settings.rankingCount))};
+        return RankingAnswer(request->userId);
     }
 
     void ChangeNickname(const std::string& data, Reply reply) {
@@ -238,12 +248,16 @@ struct GameServer::Impl {
         if (!problem.empty()) return reply(Refuse(400, problem));
         store->SetNicknameAsync(request->userId, request->nickname,
                                 AfterCommit(std::move(reply), [this, userId = request->userId] {
-                                    return GameServer::Answer{
-                                        200, rankingWriter.Write(store->GetRankingView(userId, settings.rankingCount))};
+                                    return RankingAnswer(userId);
                                 }));
     }
 
-    static HttpAnswer ToHttp(GameServer::Answer answer) { return {answer.status, std::move(answer.body)}; }
+    static HttpAnswer ToHttp(GameServer::Answer answer) {
+        HttpAnswer http{answer.status, std::move(answer.body)};
+        http.hold = std::move(answer.hold);
+        http.pieces = std::move(answer.pieces);
+        return http;
+    }
 
     // Routes one request read by the HTTP layer (which has applied the rate limit already).
     void Route(HttpRequest request, HttpRespond respond) {
@@ -331,7 +345,14 @@ GameServer::Answer GameServer::HandleWebServer(std::string_view body) {
     std::promise<Answer> answer;
     auto future = answer.get_future();
     impl_->HandleWebServer(body, [&answer](Answer a) { answer.set_value(std::move(a)); });
-    return future.get();
+    Answer a = future.get();
+    if (!a.pieces.empty()) {
+        a.body.clear();
+        for (const auto piece : a.pieces) a.body += piece;
+        a.pieces.clear();
+        a.hold.reset();
+    }
+    return a;
 }
 
 std::string GameServer::CheckNickname(std::string_view nickname) const { return impl_->CheckNickname(nickname); }
