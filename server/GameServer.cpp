@@ -1,6 +1,7 @@
 #include "server/GameServer.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <ctime>
 #include <fstream>
@@ -9,6 +10,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <unordered_map>
 
 #include "net/Envelope.h"
 #include "net/Messages.h"
@@ -53,6 +55,48 @@ bool IsValidUserId(std::string_view id) {
         return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-' || c == '_';
     });
 }
+
+// Leaderboard request bodies that passed every check, with the user id they ask for. The checks (form,
+// digest, version, type, data, user id) depend on the body's bytes and the settings alone, so the same
+// bytes again (a game polling the leaderboard sends the same request each time) need none of them.
+// Bounded: short bodies only, and a full shard is emptied.
+class RememberedRankingRequests {
+public:
+    static constexpr std::size_t kMaxBody = 512;
+
+    // Whether the body was remembered; then `userId` is the player it asks for.
+    bool Find(std::string_view body, std::string& userId) {
+        if (body.size() > kMaxBody) return false;
+        Shard& shard = ShardFor(body);
+        std::lock_guard lock(shard.mutex);
+        const auto it = shard.userIds.find(body);
+        if (it == shard.userIds.end()) return false;
+        userId = it->second;
+        return true;
+    }
+
+    void Remember(std::string_view body, const std::string& userId) {
+        if (body.size() > kMaxBody) return;
+        Shard& shard = ShardFor(body);
+        std::lock_guard lock(shard.mutex);
+        if (shard.userIds.size() >= kMaxPerShard) shard.userIds.clear();
+        shard.userIds.try_emplace(std::string(body), userId);
+    }
+
+private:
+    static constexpr std::size_t kShards = 32;
+    static constexpr std::size_t kMaxPerShard = 4096;
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    struct Shard {
+        std::mutex mutex;
+        std::unordered_map<std::string, std::string, Hash, std::equal_to<>> userIds;
+    };
+    Shard& ShardFor(std::string_view body) { return shards_[std::hash<std::string_view>{}(body) / 7 % kShards]; }
+    std::array<Shard, kShards> shards_;
+};
 
 void DefaultLog(const std::string& line) {
     static std::mutex mutex;
@@ -145,6 +189,8 @@ struct GameServer::Impl {
     // Answers one body of WebServer.aspx: at once for refusals and leaderboards, after the commit for
     // the writes (`reply` may then run on the store's thread).
     void HandleWebServer(std::string_view body, Reply reply) {
+        std::string remembered;
+        if (rememberedRankings.Find(body, remembered)) return reply(RankingAnswer(remembered));
         const auto form = ServerCommonDefine::PostInput(body);
         if (!form) return reply(Refuse(400, "malformed form"));
         for (const auto& [name, value] : *form) {
@@ -174,7 +220,7 @@ struct GameServer::Impl {
 
         switch (static_cast<enRequestType>(*typeNumber)) {
             case enRequestType::UploadPlayerData: return Upload(*data, std::move(reply));
-            case enRequestType::GetRankingData: return reply(Ranking(*data));
+            case enRequestType::GetRankingData: return reply(Ranking(*data, body));
             case enRequestType::ChangeNickname: return ChangeNickname(*data, std::move(reply));
         }
         reply(Refuse(400, "unknown request type"));
@@ -233,10 +279,11 @@ struct GameServer::Impl {
         return answer;
     }
 
-    GameServer::Answer Ranking(const std::string& data) {
+    GameServer::Answer Ranking(const std::string& data, std::string_view body) {
         const auto request = GetRankingDataRequest::FromJson(data);
         if (!request) return Refuse(400, "malformed data");
         if (!IsValidUserId(request->userId)) return Refuse(400, "bad user id");
+        rememberedRankings.Remember(body, request->userId);
         return RankingAnswer(request->userId);
     }
 
@@ -313,6 +360,7 @@ struct GameServer::Impl {
     BannedWords banned;
     RateLimiter limiter;
     SignedRankingWriter rankingWriter{settings.messageKey};
+    RememberedRankingRequests rememberedRankings;
     const std::string uploadAnswer = Signed(WebDataBase{});  // the same for every upload
     fs::path configFile;
     PlayerStore* store = nullptr;

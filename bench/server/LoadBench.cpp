@@ -99,6 +99,8 @@ std::unique_ptr<GameServer> StartServer(ServerSettings settings, const std::file
 
 struct WrkResult {
     double requestsPerSecond = 0;
+    long requests = 0;
+    double serverCpuMicros = 0;  // this process's CPU time (user + system) per answered request
     std::string p50, p99;
     long errors = 0;  // non-2xx answers and socket errors
     bool ran = false;
@@ -127,12 +129,17 @@ WrkResult RunWrk(int port, const std::string& path, const std::string& script, i
                           std::to_string(gSeconds) + "s";
     if (!script.empty()) command += " -s '" + script + "'";
     command += " http://127.0.0.1:" + std::to_string(port) + path + " 2>&1";
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return result;
     std::string text;
     char buffer[4096];
     while (std::fgets(buffer, sizeof buffer, pipe)) text += buffer;
     result.ran = pclose(pipe) == 0;
+    getrusage(RUSAGE_SELF, &after);
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    const double cpu = seconds(after.ru_utime) - seconds(before.ru_utime) + seconds(after.ru_stime) - seconds(before.ru_stime);
     std::istringstream lines(text);
     std::string line;
     while (std::getline(lines, line)) {
@@ -140,6 +147,7 @@ WrkResult RunWrk(int port, const std::string& path, const std::string& script, i
         std::string first;
         words >> first;
         if (first == "Requests/sec:") words >> result.requestsPerSecond;
+        else if (line.find(" requests in ") != std::string::npos) result.requests = std::atol(first.c_str());
         else if (first == "50%") words >> result.p50;
         else if (first == "99%") words >> result.p99;
         else if (first == "Non-2xx") {
@@ -157,12 +165,13 @@ WrkResult RunWrk(int port, const std::string& path, const std::string& script, i
         }
     }
     if (!result.ran) std::fprintf(stderr, "wrk failed:\n%s\n", text.c_str());
+    if (result.requests > 0) result.serverCpuMicros = cpu * 1e6 / static_cast<double>(result.requests);
     return result;
 }
 
 void Print(const char* what, const WrkResult& r) {
-    std::printf("%-58s %10.0f req/s   p50 %-8s p99 %-8s errors %ld\n", what, r.requestsPerSecond, r.p50.c_str(),
-                r.p99.c_str(), r.errors);
+    std::printf("%-58s %10.0f req/s   p50 %-8s p99 %-8s errors %ld   server CPU %.1f us/request\n", what,
+                r.requestsPerSecond, r.p50.c_str(), r.p99.c_str(), r.errors, r.serverCpuMicros);
     std::fflush(stdout);
 }
 
@@ -285,7 +294,7 @@ void HelloVersusLeaderboard(const std::filesystem::path& dir, bool uploads) {
     const auto uploadScript = WriteScript(dir / "upload.lua", uploadBodies);
     const auto helloScript = WriteScript(dir / "hello.lua", {"requestType=1"});
 
-    std::vector<double> ratios, hellos, boards;
+    std::vector<double> ratios, hellos, boards, cpuRatios;
     for (int round = 1; round <= gRounds; ++round) {
         Phase("hello", round);
         const WrkResult h = RunWrk(helloPort, "/", helloScript, gWrkThreads, gConnections);
@@ -295,9 +304,11 @@ void HelloVersusLeaderboard(const std::filesystem::path& dir, bool uploads) {
         std::printf("run %d:\n", round);
         Print("  bare hello endpoint (same HTTP layer, POST, fixed body)", h);
         Print("  signed leaderboard requests (20 000 players, each asks)", r);
-        std::printf("  %-56s %10.2f (goal: >= 0.8)\n", "leaderboard / hello", ratio);
+        std::printf("  %-56s %10.2f (goal: >= 0.8); server CPU per request hello / leaderboard %.2f\n",
+                    "leaderboard / hello", ratio, r.serverCpuMicros > 0 ? h.serverCpuMicros / r.serverCpuMicros : 0.0);
         std::fflush(stdout);
         ratios.push_back(ratio);
+        cpuRatios.push_back(r.serverCpuMicros > 0 ? h.serverCpuMicros / r.serverCpuMicros : 0.0);
         hellos.push_back(h.requestsPerSecond);
         boards.push_back(r.requestsPerSecond);
     }
@@ -308,9 +319,10 @@ void HelloVersusLeaderboard(const std::filesystem::path& dir, bool uploads) {
     const auto [hMin, hMed] = minMedian(hellos);
     const auto [bMin, bMed] = minMedian(boards);
     const auto [rMin, rMed] = minMedian(ratios);
+    const auto [cMin, cMed] = minMedian(cpuRatios);
     std::printf("%d runs: hello min %.0f median %.0f req/s; leaderboard min %.0f median %.0f req/s; "
-                "ratio min %.2f median %.2f\n",
-                gRounds, hMin, hMed, bMin, bMed, rMin, rMed);
+                "ratio min %.2f median %.2f; CPU-per-request ratio min %.2f median %.2f\n",
+                gRounds, hMin, hMed, bMin, bMed, rMin, rMed, cMin, cMed);
     if (uploads) {
         Phase("upload", 1);
         Print("signed uploads, SQLite group commit (goal: >= 50 000/s)",
