@@ -85,7 +85,7 @@ public:
 
 private:
     static constexpr std::size_t kShards = 32;
-    static constexpr std::size_t kMaxPerShard = 4096;
+    static constexpr std::size_t kMaxPerShard = 2048;
     struct Hash {
         using is_transparent = void;
         std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
