@@ -375,6 +375,9 @@ private:
     template <class Response>
     void Send(Response& response, bool keep) {
         http::async_write(stream_, response, [self = shared_from_this(), keep](beast::error_code ec, std::size_t) {
+            // The answer is out: what it held (a body, shared pieces) is not kept while the connection idles.
+            self->response_ = {};
+            self->piecesResponse_ = {};
             if (ec) return self->Close();
             if (keep) return self->WaitForNextRequest();
             self->Linger();

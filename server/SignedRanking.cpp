@@ -108,6 +108,7 @@ std::shared_ptr<const SignedRankingWriter::Parts> SignedRankingWriter::PartsFor(
                     EVP_DigestUpdate(parts->afterHead.ctx, parts->head.data(), parts->head.size()) == 1;
     }
     std::lock_guard lock(mutex_);
+    if (parts_ && parts_->lists == lists) return parts_;  // another thread made them meanwhile
     parts_ = parts;
     // The kept answers of older lists are of no more use: each shard drops them when next used.
     partsSerial_.fetch_add(1, std::memory_order_release);
