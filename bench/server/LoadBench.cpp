@@ -170,8 +170,11 @@ WrkResult RunWrk(int port, const std::string& path, const std::string& script, i
 }
 
 void Print(const char* what, const WrkResult& r) {
-    std::printf("%-58s %10.0f req/s   p50 %-8s p99 %-8s errors %ld   server CPU %.1f us/request\n", what,
-                r.requestsPerSecond, r.p50.c_str(), r.p99.c_str(), r.errors, r.serverCpuMicros);
+    // (no CPU figure for runs made side by side in parallel: the process's CPU time covers both)
+    std::printf("%-58s %10.0f req/s   p50 %-8s p99 %-8s errors %ld", what, r.requestsPerSecond, r.p50.c_str(),
+                r.p99.c_str(), r.errors);
+    if (r.serverCpuMicros > 0) std::printf("   server CPU %.1f us/request", r.serverCpuMicros);
+    std::printf("\n");
     std::fflush(stdout);
 }
 
