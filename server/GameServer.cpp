@@ -1,6 +1,7 @@
 #include "server/GameServer.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <ctime>
 #include <fstream>
@@ -9,6 +10,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <unordered_map>
 
 #include "net/Envelope.h"
 #include "net/Messages.h"
@@ -53,6 +55,48 @@ bool IsValidUserId(std::string_view id) {
         return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-' || c == '_';
     });
 }
+
+// Leaderboard request bodies that passed every check, with the user id they ask for. The checks (form,
+// digest, version, type, data, user id) depend on the body's bytes and the settings alone, so the same
+// bytes again (a game polling the leaderboard sends the same request each time) need none of them.
+// Bounded: short bodies only, and a full shard is emptied.
+class RememberedRankingRequests {
+public:
+    static constexpr std::size_t kMaxBody = 512;
+
+    // Whether the body was remembered; then `userId` is the player it asks for.
+    bool Find(std::string_view body, std::string& userId) {
+        if (body.size() > kMaxBody) return false;
+        Shard& shard = ShardFor(body);
+        std::lock_guard lock(shard.mutex);
+        const auto it = shard.userIds.find(body);
+        if (it == shard.userIds.end()) return false;
+        userId = it->second;
+        return true;
+    }
+
+    void Remember(std::string_view body, const std::string& userId) {
+        if (body.size() > kMaxBody) return;
+        Shard& shard = ShardFor(body);
+        std::lock_guard lock(shard.mutex);
+        if (shard.userIds.size() >= kMaxPerShard) shard.userIds.clear();
+        shard.userIds.try_emplace(std::string(body), userId);
+    }
+
+private:
+    static constexpr std::size_t kShards = 32;
+    static constexpr std::size_t kMaxPerShard = 2048;
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    struct Shard {
+        std::mutex mutex;
+        std::unordered_map<std::string, std::string, Hash, std::equal_to<>> userIds;
+    };
+    Shard& ShardFor(std::string_view body) { return shards_[std::hash<std::string_view>{}(body) / 7 % kShards]; }
+    std::array<Shard, kShards> shards_;
+};
 
 void DefaultLog(const std::string& line) {
     static std::mutex mutex;
@@ -145,6 +189,8 @@ struct GameServer::Impl {
     // Answers one body of WebServer.aspx: at once for refusals and leaderboards, after the commit for
     // the writes (`reply` may then run on the store's thread).
     void HandleWebServer(std::string_view body, Reply reply) {
+        std::string remembered;
+        if (rememberedRankings.Find(body, remembered)) return reply(RankingAnswer(remembered));
         const auto form = ServerCommonDefine::PostInput(body);
         if (!form) return reply(Refuse(400, "malformed form"));
         for (const auto& [name, value] : *form) {
@@ -174,7 +220,7 @@ struct GameServer::Impl {
 
         switch (static_cast<enRequestType>(*typeNumber)) {
             case enRequestType::UploadPlayerData: return Upload(*data, std::move(reply));
-            case enRequestType::GetRankingData: return reply(Ranking(*data));
+            case enRequestType::GetRankingData: return reply(Ranking(*data, body));
             case enRequestType::ChangeNickname: return ChangeNickname(*data, std::move(reply));
         }
         reply(Refuse(400, "unknown request type"));
@@ -223,11 +269,22 @@ struct GameServer::Impl {
                                AfterCommit(std::move(reply), [this] { return GameServer::Answer{200, uploadAnswer}; }));
     }
 
-    GameServer::Answer Ranking(const std::string& data) {
+    // The signed leaderboard answer for the player as the store holds it now.
+    GameServer::Answer RankingAnswer(const std::string& userId) {
+        SignedPieces signedAnswer = rankingWriter.Answer(
+            userId, store->RankingGeneration(), [&] { return store->GetRankingView(userId, settings.rankingCount); });
+        GameServer::Answer answer;
+        answer.hold = std::move(signedAnswer.hold);
+        answer.pieces = std::move(signedAnswer.pieces);
+        return answer;
+    }
+
+    GameServer::Answer Ranking(const std::string& data, std::string_view body) {
         const auto request = GetRankingDataRequest::FromJson(data);
         if (!request) return Refuse(400, "malformed data");
         if (!IsValidUserId(request->userId)) return Refuse(400, "bad user id");
-        return {200, rankingWriter.Write(store->GetRankingView(request->userId, settings.rankingCount))};
+        rememberedRankings.Remember(body, request->userId);
+        return RankingAnswer(request->userId);
     }
 
     void ChangeNickname(const std::string& data, Reply reply) {
@@ -238,12 +295,16 @@ struct GameServer::Impl {
         if (!problem.empty()) return reply(Refuse(400, problem));
         store->SetNicknameAsync(request->userId, request->nickname,
                                 AfterCommit(std::move(reply), [this, userId = request->userId] {
-                                    return GameServer::Answer{
-                                        200, rankingWriter.Write(store->GetRankingView(userId, settings.rankingCount))};
+                                    return RankingAnswer(userId);
                                 }));
     }
 
-    static HttpAnswer ToHttp(GameServer::Answer answer) { return {answer.status, std::move(answer.body)}; }
+    static HttpAnswer ToHttp(GameServer::Answer answer) {
+        HttpAnswer http{answer.status, std::move(answer.body)};
+        http.hold = std::move(answer.hold);
+        http.pieces = std::move(answer.pieces);
+        return http;
+    }
 
     // Routes one request read by the HTTP layer (which has applied the rate limit already).
     void Route(HttpRequest request, HttpRespond respond) {
@@ -299,6 +360,7 @@ struct GameServer::Impl {
     BannedWords banned;
     RateLimiter limiter;
     SignedRankingWriter rankingWriter{settings.messageKey};
+    RememberedRankingRequests rememberedRankings;
     const std::string uploadAnswer = Signed(WebDataBase{});  // the same for every upload
     fs::path configFile;
     PlayerStore* store = nullptr;
@@ -331,7 +393,14 @@ GameServer::Answer GameServer::HandleWebServer(std::string_view body) {
     std::promise<Answer> answer;
     auto future = answer.get_future();
     impl_->HandleWebServer(body, [&answer](Answer a) { answer.set_value(std::move(a)); });
-    return future.get();
+    Answer a = future.get();
+    if (!a.pieces.empty()) {
+        a.body.clear();
+        for (const auto piece : a.pieces) a.body += piece;
+        a.pieces.clear();
+        a.hold.reset();
+    }
+    return a;
 }
 
 std::string GameServer::CheckNickname(std::string_view nickname) const { return impl_->CheckNickname(nickname); }

@@ -21,6 +21,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "server/PlayerStore.h"
 #include "server/ServerSettings.h"
@@ -59,6 +60,10 @@ public:
     struct Answer {
         int status = 200;
         std::string body;
+        // Inside the server a leaderboard answer travels as shared pieces (see HttpAnswer::pieces);
+        // HandleWebServer gives them joined in `body`.
+        std::shared_ptr<const void> hold;
+        std::vector<std::string_view> pieces;
     };
     // The answer to one request body of WebServer.aspx (what the HTTP endpoint sends); waits for the
     // commit of a write.

@@ -91,6 +91,33 @@ std::string PlainAnswer(int status, std::string_view reason, std::string_view bo
            std::to_string(body.size()) + "\r\n\r\n" + std::string(body);
 }
 
+// A body sent as several buffers one after the other (HttpAnswer::pieces), without copying them.
+struct PiecesBody {
+    struct value_type {
+        std::shared_ptr<const void> hold;
+        std::vector<asio::const_buffer> buffers;
+        std::size_t size = 0;
+    };
+    static std::uint64_t size(const value_type& body) { return body.size; }
+    class writer {
+    public:
+        using const_buffers_type = std::vector<asio::const_buffer>;
+        template <bool isRequest, class Fields>
+        writer(const http::header<isRequest, Fields>&, const value_type& body) : body_(body) {}
+        void init(beast::error_code& ec) { ec = {}; }
+        boost::optional<std::pair<const_buffers_type, bool>> get(beast::error_code& ec) {
+            ec = {};
+            if (done_) return boost::none;
+            done_ = true;
+            return std::make_pair(body_.buffers, false);
+        }
+
+    private:
+        const value_type& body_;
+        bool done_ = false;
+    };
+};
+
 class Session;
 
 // One event loop and its thread. The session set is touched from the loop and from destructors.
@@ -305,21 +332,52 @@ private:
         ++served_;
         const bool keep = !close && keepAlive_ && !server_.stopping &&
                           served_ < static_cast<std::size_t>(server_.options.keepAliveMaxCount);
+        parser_.reset();
+        state_ = State::Writing;
+        stream_.expires_after(server_.options.requestTimeout);
+        if (!answer.pieces.empty() && method_ != "HEAD") {
+            piecesResponse_ = {};
+            Prepare(piecesResponse_, answer, keep);
+            auto& body = piecesResponse_.body();
+            body.buffers.reserve(answer.pieces.size());
+            for (const auto piece : answer.pieces) {
+                body.buffers.emplace_back(piece.data(), piece.size());
+                body.size += piece.size();
+            }
+            body.hold = std::move(answer.hold);
+            piecesResponse_.prepare_payload();
+            return Send(piecesResponse_, keep);
+        }
         response_ = {};
-        response_.version(version_);
-        response_.result(static_cast<unsigned>(answer.status));
-        response_.set(http::field::content_type, answer.contentType);
-        response_.keep_alive(keep);
+        Prepare(response_, answer, keep);
         if (method_ == "HEAD") {  // the length of the answer a GET would get, without the body
-            response_.content_length(answer.body.size());
+            std::size_t size = answer.body.size();
+            if (!answer.pieces.empty()) {
+                size = 0;
+                for (const auto piece : answer.pieces) size += piece.size();
+            }
+            response_.content_length(size);
         } else {
             response_.body() = std::move(answer.body);
             response_.prepare_payload();
         }
-        parser_.reset();
-        state_ = State::Writing;
-        stream_.expires_after(server_.options.requestTimeout);
-        http::async_write(stream_, response_, [self = shared_from_this(), keep](beast::error_code ec, std::size_t) {
+        Send(response_, keep);
+    }
+
+    template <class Response>
+    void Prepare(Response& response, const HttpAnswer& answer, bool keep) const {
+        response.version(version_);
+        response.result(static_cast<unsigned>(answer.status));
+        response.set(http::field::content_type, answer.contentType);
+        response.keep_alive(keep);
+    }
+
+    template <class Response>
+    void Send(Response& response, bool keep) {
+        http::async_write(stream_, response, [self = shared_from_this(), keep](beast::error_code ec, std::size_t) {
+            // The answer is out: what it held (a body, shared pieces) is not kept while the connection idles.
+            self->response_ = {};
+            self->piecesResponse_ = {};
             if (ec) return self->Close();
             if (keep) return self->WaitForNextRequest();
             self->Linger();
@@ -359,6 +417,7 @@ private:
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::string_body>> parser_;
     http::response<http::string_body> response_;
+    http::response<PiecesBody> piecesResponse_;
     State state_ = State::Reading;
     Clock::time_point deadline_{};
     std::string method_, path_, address_;

@@ -23,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct HttpRequest {
@@ -36,6 +37,10 @@ struct HttpAnswer {
     int status = 200;
     std::string body;
     std::string contentType = "text/plain; charset=utf-8";
+    // When `pieces` is not empty, the body is these pieces one after the other instead of `body`,
+    // sent without copying them; `hold` keeps them alive until they are sent.
+    std::shared_ptr<const void> hold;
+    std::vector<std::string_view> pieces;
 };
 
 // Sends the answer of one request; call it exactly once, from any thread.

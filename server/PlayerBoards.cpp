@@ -4,6 +4,7 @@
 #include <ext/pb_ds/tree_policy.hpp>
 
 #include <algorithm>
+#include <atomic>
 
 namespace {
 
@@ -33,6 +34,14 @@ struct LevelAhead {
 
 ValueKey Value(const StoredPlayer& p) { return {p.summary.sumZhanLi, p.summary.battleZhanLi, p.valueOrder}; }
 LevelKey Level(const StoredPlayer& p) { return {p.summary.passLevel, p.levelOrder}; }
+
+bool Same(const StoredPlayer& a, const StoredPlayer& b) {
+    const PlayerSummary &x = a.summary, &y = b.summary;
+    return a.valueOrder == b.valueOrder && a.levelOrder == b.levelOrder && a.revision == b.revision &&
+           x.userId == y.userId && x.nickname == y.nickname && x.sumZhanLi == y.sumZhanLi &&
+           x.battleZhanLi == y.battleZhanLi && x.passLevel == y.passLevel && x.gold == y.gold &&
+           x.createDateTime == y.createDateTime;
+}
 
 template <class Key, class Ahead>
 using Board = __gnu_pbds::tree<Key, const StoredPlayer*, Ahead, __gnu_pbds::rb_tree_tag,
@@ -74,6 +83,8 @@ struct PlayerBoards::Data {
     Board<ValueKey, ValueAhead> byValue;
     Board<LevelKey, LevelAhead> byLevel;
     mutable std::shared_ptr<const TopLists> top;
+    // Raised under the mutex, read without it.
+    std::atomic<std::uint64_t> generation{1};
 
     std::shared_ptr<const TopLists> BuildTop(std::size_t limit) const {
         auto lists = std::make_shared<TopLists>();
@@ -102,13 +113,14 @@ void PlayerBoards::Put(const std::vector<StoredPlayer>& players) {
     // them. A player below them, before and after, leaves them as they are.
     const std::size_t limit = data_->top ? data_->top->limit : 0;
     bool topChanged = false;
+    bool changed = false;
     auto reachesTop = [this, limit](const StoredPlayer& p) {
         return data_->byValue.order_of_key(Value(p)) < limit || data_->byLevel.order_of_key(Level(p)) < limit;
     };
     for (const StoredPlayer& p : players) {
         auto [it, inserted] = data_->players.try_emplace(p.summary.userId, p);
         if (!inserted) {
-            if (p.revision < it->second.revision) continue;
+            if (p.revision < it->second.revision || Same(p, it->second)) continue;
             topChanged = topChanged || reachesTop(it->second);
             data_->byValue.erase(Value(it->second));
             data_->byLevel.erase(Level(it->second));
@@ -117,9 +129,14 @@ void PlayerBoards::Put(const std::vector<StoredPlayer>& players) {
         data_->byValue.insert({Value(it->second), &it->second});
         data_->byLevel.insert({Level(it->second), &it->second});
         topChanged = topChanged || reachesTop(it->second);
+        changed = true;
     }
     if (topChanged) data_->top.reset();
+    // Released before the writers' acknowledgements: a reader that saw the acknowledgement sees the count.
+    if (changed) data_->generation.fetch_add(1, std::memory_order_release);
 }
+
+std::uint64_t PlayerBoards::Generation() const { return data_->generation.load(std::memory_order_acquire); }
 
 std::optional<StoredPlayer> PlayerBoards::Find(const std::string& userId) const {
     std::lock_guard lock(data_->mutex);
@@ -139,6 +156,7 @@ RankingView PlayerBoards::GetRankingView(const std::string& userId, int count) c
     std::lock_guard lock(data_->mutex);
     if (!data_->top || data_->top->limit != limit) data_->top = data_->BuildTop(limit);
     view.lists = data_->top;
+    view.generation = data_->generation.load(std::memory_order_relaxed);
     const auto self = data_->players.find(userId);
     if (self != data_->players.end()) {
         const StoredPlayer& p = self->second;

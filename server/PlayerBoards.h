@@ -42,7 +42,10 @@ public:
     PlayerBoards& operator=(const PlayerBoards&) = delete;
 
     // Inserts or replaces the players (by user id); a player held with a higher revision stays.
+    // Counts a change (Generation) when any player differs afterwards.
     void Put(const std::vector<StoredPlayer>& players);
+    // The number of Puts that changed a player (from 1); a view carries the count it was taken at.
+    std::uint64_t Generation() const;
     std::optional<StoredPlayer> Find(const std::string& userId) const;
     std::size_t Size() const;
 

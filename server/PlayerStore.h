@@ -36,6 +36,9 @@ struct RankingLists {
 // A leaderboard answer without copying the lists.
 struct RankingView {
     std::shared_ptr<const RankingLists> lists;
+    // The stores' change count when the view was taken (0: the store counts none); see
+    // PlayerStore::RankingGeneration.
+    std::uint64_t generation = 0;
     std::int32_t selfRank = -1;
     std::int32_t selfSumZhanLi = 0;
     std::int32_t selfBattleZhanLi = 0;
@@ -72,8 +75,13 @@ public:
         auto lists = std::make_shared<RankingLists>();
         lists->byValue = std::move(r.rankingDataItems);
         lists->byLevel = std::move(r.passLevelRankingDataItems);
-        return {std::move(lists), r.selfRank, r.selfSumZhanLi, r.selfBattleZhanLi, r.selfPassLevelRank, r.selfPassLevel};
+        return {std::move(lists), 0, r.selfRank, r.selfSumZhanLi, r.selfBattleZhanLi, r.selfPassLevelRank, r.selfPassLevel};
     }
+
+    // A count that grows with every change of the leaderboards (any player's places or values), read
+    // without waiting: while it stays the same, every view stays the same. A write is counted before
+    // it is acknowledged. 0: the store counts no changes (its views must not be reused).
+    virtual std::uint64_t RankingGeneration() const { return 0; }
 
     // The same writes without waiting: `done` runs once the write is committed. Stores that group
     // writes into shared transactions override these; by default they call the waiting forms.

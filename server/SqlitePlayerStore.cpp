@@ -202,6 +202,7 @@ public:
     RankingView GetRankingView(const std::string& userId, int count) override {
         return boards_.GetRankingView(userId, count);
     }
+    std::uint64_t RankingGeneration() const override { return boards_.Generation(); }
 
 private:
     static constexpr std::size_t kMaxBatch = 4096;

@@ -8,7 +8,10 @@
 //   5. with PostgreSQL (a throwaway cluster): uploads and leaderboards per second with one instance
 //      and with two instances on the same database.
 //
-//   fk_bench_server_load [--seconds N] [--connections N] [--no-postgres]
+//   fk_bench_server_load [--seconds N] [--connections N] [--rounds N] [--wrk-threads N] [--server-threads N]
+//                        [--no-postgres]
+//                        [--leaderboard-only]
+// Each phase is announced on standard error ("phase leaderboard 2") for a profiler to attach to.
 #include <signal.h>
 #include <sys/resource.h>
 
@@ -39,6 +42,15 @@ const std::string kKey = "00112233445566778899AABBCCDDEEFF";
 constexpr int kPlayers = 20000;
 int gSeconds = 5;
 int gConnections = 256;
+int gRounds = 3;
+int gWrkThreads = 4;
+int gServerThreads = 8;
+
+// The phase about to run, on standard error (for attaching a profiler to it).
+void Phase(const char* name, int round) {
+    std::fprintf(stderr, "phase %s %d\n", name, round);
+    std::fflush(stderr);
+}
 
 std::string UserId(int n) {
     char buffer[40];
@@ -66,7 +78,7 @@ std::string RankingBody(int player) {
 ServerSettings LoadSettings() {
     ServerSettings s = ServerSettings::Defaults();
     s.messageKey = kKey;
-    s.threads = 8;
+    s.threads = gServerThreads;
     s.rateLimitPerSecond = 1e9;
     s.rateLimitBurst = 1e9;
     s.keepAliveMaxCount = 1000000;
@@ -87,6 +99,8 @@ std::unique_ptr<GameServer> StartServer(ServerSettings settings, const std::file
 
 struct WrkResult {
     double requestsPerSecond = 0;
+    long requests = 0;
+    double serverCpuMicros = 0;  // this process's CPU time (user + system) per answered request
     std::string p50, p99;
     long errors = 0;  // non-2xx answers and socket errors
     bool ran = false;
@@ -115,12 +129,17 @@ WrkResult RunWrk(int port, const std::string& path, const std::string& script, i
                           std::to_string(gSeconds) + "s";
     if (!script.empty()) command += " -s '" + script + "'";
     command += " http://127.0.0.1:" + std::to_string(port) + path + " 2>&1";
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return result;
     std::string text;
     char buffer[4096];
     while (std::fgets(buffer, sizeof buffer, pipe)) text += buffer;
     result.ran = pclose(pipe) == 0;
+    getrusage(RUSAGE_SELF, &after);
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    const double cpu = seconds(after.ru_utime) - seconds(before.ru_utime) + seconds(after.ru_stime) - seconds(before.ru_stime);
     std::istringstream lines(text);
     std::string line;
     while (std::getline(lines, line)) {
@@ -128,6 +147,7 @@ WrkResult RunWrk(int port, const std::string& path, const std::string& script, i
         std::string first;
         words >> first;
         if (first == "Requests/sec:") words >> result.requestsPerSecond;
+        else if (line.find(" requests in ") != std::string::npos) result.requests = std::atol(first.c_str());
         else if (first == "50%") words >> result.p50;
         else if (first == "99%") words >> result.p99;
         else if (first == "Non-2xx") {
@@ -145,12 +165,16 @@ WrkResult RunWrk(int port, const std::string& path, const std::string& script, i
         }
     }
     if (!result.ran) std::fprintf(stderr, "wrk failed:\n%s\n", text.c_str());
+    if (result.requests > 0) result.serverCpuMicros = cpu * 1e6 / static_cast<double>(result.requests);
     return result;
 }
 
 void Print(const char* what, const WrkResult& r) {
-    std::printf("%-58s %10.0f req/s   p50 %-8s p99 %-8s errors %ld\n", what, r.requestsPerSecond, r.p50.c_str(),
+    // (no CPU figure for runs made side by side in parallel: the process's CPU time covers both)
+    std::printf("%-58s %10.0f req/s   p50 %-8s p99 %-8s errors %ld", what, r.requestsPerSecond, r.p50.c_str(),
                 r.p99.c_str(), r.errors);
+    if (r.serverCpuMicros > 0) std::printf("   server CPU %.1f us/request", r.serverCpuMicros);
+    std::printf("\n");
     std::fflush(stdout);
 }
 
@@ -248,10 +272,15 @@ void BombMemory(const std::filesystem::path& dir) {
     std::fflush(stdout);
 }
 
-void HelloVersusLeaderboard(const std::filesystem::path& dir) {
+// The hello/leaderboard comparison, `gRounds` times side by side (hello, then leaderboards, in each
+// round), with every stored player asking for their leaderboard (bodies in a shuffled order, each wrk
+// thread from its own offset): a player's answer is reused only while nothing changed it, and each
+// player is asked only a few dozen times a run, as polling game clients would.
+void HelloVersusLeaderboard(const std::filesystem::path& dir, bool uploads) {
     HttpServerOptions hello;
-    hello.threads = 8;
+    hello.threads = gServerThreads;
     hello.maxConnectionsPerAddress = 100000;
+    hello.keepAliveMaxCount = 1000000;
     hello.handle = [](HttpRequest, HttpRespond respond) { respond({200, "hello"}); };
     HttpServer helloServer(hello);
     const int helloPort = helloServer.Listen("127.0.0.1", 0);
@@ -259,20 +288,49 @@ void HelloVersusLeaderboard(const std::filesystem::path& dir) {
     int port = 0;
     auto server = StartServer(LoadSettings(), dir / "sqlite", port);
     Populate(*server);
-    std::vector<std::string> rankings, uploads;
-    for (int i = 0; i < 2000; ++i) rankings.push_back(RankingBody((i * 37) % kPlayers));
-    for (int i = 0; i < kPlayers; ++i) uploads.push_back(UploadBody(i, 1 + i % 7));
+    std::vector<std::string> rankings, uploadBodies;
+    std::vector<int> order(kPlayers);
+    for (int i = 0; i < kPlayers; ++i) order[i] = static_cast<int>((static_cast<long long>(i) * 7919) % kPlayers);
+    for (const int player : order) rankings.push_back(RankingBody(player));
+    for (int i = 0; i < kPlayers; ++i) uploadBodies.push_back(UploadBody(i, 1 + i % 7));
     const auto rankingScript = WriteScript(dir / "ranking.lua", rankings);
-    const auto uploadScript = WriteScript(dir / "upload.lua", uploads);
+    const auto uploadScript = WriteScript(dir / "upload.lua", uploadBodies);
     const auto helloScript = WriteScript(dir / "hello.lua", {"requestType=1"});
 
-    const WrkResult h = RunWrk(helloPort, "/", helloScript, 4, gConnections);
-    const WrkResult r = RunWrk(port, "/WebServer.aspx", rankingScript, 4, gConnections);
-    const WrkResult u = RunWrk(port, "/WebServer.aspx", uploadScript, 4, gConnections);
-    Print("bare hello endpoint (same HTTP layer, POST, fixed body)", h);
-    Print("signed leaderboard requests (20 000 players, SQLite)", r);
-    std::printf("%-58s %10.2f (goal: >= 0.8)\n", "  leaderboard / hello", h.requestsPerSecond > 0 ? r.requestsPerSecond / h.requestsPerSecond : 0.0);
-    Print("signed uploads, SQLite group commit (goal: >= 50 000/s)", u);
+    std::vector<double> ratios, hellos, boards, cpuRatios;
+    for (int round = 1; round <= gRounds; ++round) {
+        Phase("hello", round);
+        const WrkResult h = RunWrk(helloPort, "/", helloScript, gWrkThreads, gConnections);
+        Phase("leaderboard", round);
+        const WrkResult r = RunWrk(port, "/WebServer.aspx", rankingScript, gWrkThreads, gConnections);
+        const double ratio = h.requestsPerSecond > 0 ? r.requestsPerSecond / h.requestsPerSecond : 0.0;
+        std::printf("run %d:\n", round);
+        Print("  bare hello endpoint (same HTTP layer, POST, fixed body)", h);
+        Print("  signed leaderboard requests (20 000 players, each asks)", r);
+        std::printf("  %-56s %10.2f (goal: >= 0.8); server CPU per request hello / leaderboard %.2f\n",
+                    "leaderboard / hello", ratio, r.serverCpuMicros > 0 ? h.serverCpuMicros / r.serverCpuMicros : 0.0);
+        std::fflush(stdout);
+        ratios.push_back(ratio);
+        cpuRatios.push_back(r.serverCpuMicros > 0 ? h.serverCpuMicros / r.serverCpuMicros : 0.0);
+        hellos.push_back(h.requestsPerSecond);
+        boards.push_back(r.requestsPerSecond);
+    }
+    auto minMedian = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return std::pair(v.front(), v[v.size() / 2]);
+    };
+    const auto [hMin, hMed] = minMedian(hellos);
+    const auto [bMin, bMed] = minMedian(boards);
+    const auto [rMin, rMed] = minMedian(ratios);
+    const auto [cMin, cMed] = minMedian(cpuRatios);
+    std::printf("%d runs: hello min %.0f median %.0f req/s; leaderboard min %.0f median %.0f req/s; "
+                "ratio min %.2f median %.2f; CPU-per-request ratio min %.2f median %.2f\n",
+                gRounds, hMin, hMed, bMin, bMed, rMin, rMed, cMin, cMed);
+    if (uploads) {
+        Phase("upload", 1);
+        Print("signed uploads, SQLite group commit (goal: >= 50 000/s)",
+              RunWrk(port, "/WebServer.aspx", uploadScript, gWrkThreads, gConnections));
+    }
 }
 
 void Postgres(const std::filesystem::path& dir) {
@@ -328,13 +386,19 @@ void Postgres(const std::filesystem::path& dir) {
 
 int main(int argc, char** argv) {
     bool postgres = true;
+    bool only = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--seconds" && i + 1 < argc) gSeconds = std::clamp(std::atoi(argv[++i]), 1, 60);
         else if (arg == "--connections" && i + 1 < argc) gConnections = std::clamp(std::atoi(argv[++i]), 2, 4096);
+        else if (arg == "--rounds" && i + 1 < argc) gRounds = std::clamp(std::atoi(argv[++i]), 1, 20);
+        else if (arg == "--server-threads" && i + 1 < argc) gServerThreads = std::clamp(std::atoi(argv[++i]), 1, 64);
+        else if (arg == "--wrk-threads" && i + 1 < argc) gWrkThreads = std::clamp(std::atoi(argv[++i]), 1, 16);
         else if (arg == "--no-postgres") postgres = false;
+        else if (arg == "--leaderboard-only") only = true;
         else {
-            std::fprintf(stderr, "usage: fk_bench_server_load [--seconds N] [--connections N] [--no-postgres]\n");
+            std::fprintf(stderr, "usage: fk_bench_server_load [--seconds N] [--connections N] [--rounds N] [--wrk-threads N] [--server-threads N]\n"
+                         "                            [--no-postgres] [--leaderboard-only]\n");
             return 2;
         }
     }
@@ -347,10 +411,12 @@ int main(int argc, char** argv) {
 
     fktest::TempDir dir("fk-server-load-");
     const bool haveWrk = std::system("wrk --version > /dev/null 2>&1") == 0 || std::system("command -v wrk > /dev/null") == 0;
-    std::printf("loopback, %d s per run, %d connections, server: 8 event-loop threads; %u hardware threads\n",
-                gSeconds, gConnections, std::thread::hardware_concurrency());
-    if (haveWrk) HelloVersusLeaderboard(dir.Path());
+    std::printf("loopback, %d s per run, %d connections, wrk %d threads, server: %d event-loop threads; %u "
+                "hardware threads\n",
+                gSeconds, gConnections, gWrkThreads, gServerThreads, std::thread::hardware_concurrency());
+    if (haveWrk) HelloVersusLeaderboard(dir.Path(), !only);
     else std::printf("wrk not installed: throughput runs skipped\n");
+    if (only) return 0;
     SlowClientsLatency(dir.Path() / "slow");
     BombMemory(dir.Path() / "bomb");
     if (postgres && haveWrk) Postgres(dir.Path());

@@ -178,3 +178,66 @@ TEST(PlayerBoardsTop, ListsChangeOnlyWhenAChangeReachesThem) {
 }
 
 }  // namespace
+
+#include "net/Envelope.h"
+#include "server/SignedRanking.h"
+
+namespace {
+
+// The writer's answers are the bytes of the whole answer signed the plain way, for known and unknown
+// players, through every kind of change; a player's kept part is used only while the boards are
+// unchanged, and an unchanged Put (the same player again) leaves them unchanged.
+TEST(SignedRankingAnswers, SameBytesAsTheWholeAnswerAndKeptOnlyWhileNothingChanged) {
+    const std::string key = "00112233445566778899AABBCCDDEEFF";
+    PlayerBoards boards;
+    SignedRankingWriter writer(key);
+    std::vector<StoredPlayer> players;
+    for (int i = 0; i < 10; ++i) players.push_back(Board("P" + std::to_string(i), 100 - i, 100 - i, i));
+    boards.Put(players);
+    const std::vector<std::string> askers = {"P0", "P5", "P9", "NEW", "NOBODY"};
+    struct Step {
+        const char* what;
+        std::vector<StoredPlayer> change;
+        bool changes;
+    };
+    const std::vector<Step> steps = {
+        {"nothing", {}, false},
+        {"the same player again", {Board("P5", 95, 95, 5)}, false},
+        {"below the first places", {Board("P8", 50, 50, 20)}, true},
+        {"a newcomer", {Board("NEW", 10, 10, 21)}, true},
+        {"into the first places", {Board("P9", 1000, 0, 22)}, true},
+        {"a rename", {[] { auto p = Board("P1", 99, 99, 1); p.summary.nickname = "改名&=<"; return p; }()}, true},
+    };
+    for (const auto& step : steps) {
+        const std::uint64_t before = boards.Generation();
+        boards.Put(step.change);
+        EXPECT_EQ(boards.Generation() != before, step.changes) << step.what;
+        for (int round = 0; round < 2; ++round) {
+            for (const auto& id : askers) {
+                const std::uint64_t kept = writer.KeptAnswers();
+                int asked = 0;
+                const std::string answer =
+                    writer.Answer(id, boards.Generation(), [&] { ++asked; return boards.GetRankingView(id, 3); }).Join();
+                EXPECT_EQ(answer, WriteResponse(boards.GetRanking(id, 3).ToJson(), key)) << step.what << " " << id;
+                // Known players asked again at an unchanged count are answered from what was kept.
+                const bool reused = writer.KeptAnswers() > kept;
+                EXPECT_EQ(asked, reused ? 0 : 1) << step.what << " " << id;
+                const bool keptBefore = round == 1 || (!step.changes && &step != &steps.front());
+                const bool known = boards.Find(id).has_value();  // the unknown share one entry, asked each time
+                if (known && keptBefore) {
+                    EXPECT_TRUE(reused) << step.what << " " << id << " round " << round;
+                }
+                if (!keptBefore || !known) {
+                    EXPECT_FALSE(reused) << step.what << " " << id << " round " << round;
+                }
+            }
+        }
+    }
+    // Without a change count (0) nothing is reused.
+    const std::uint64_t kept = writer.KeptAnswers();
+    EXPECT_EQ(writer.Answer("P0", 0, [&] { return boards.GetRankingView("P0", 3); }).Join(),
+              WriteResponse(boards.GetRanking("P0", 3).ToJson(), key));
+    EXPECT_EQ(writer.KeptAnswers(), kept);
+}
+
+}  // namespace

@@ -191,5 +191,42 @@ TEST(ServerRequests, LeaderboardAnswersAreTheMessagesOwnBytes) {
     }
 }
 
-}  // namespace
+// Leaderboard request bytes seen before skip the checks they passed: the same bytes again must get the
+// same refusal each time, and an accepted one a fresh answer after every change.
+TEST(ServerRequests, RepeatedRequestBytesGetTheSameRefusalOrAFreshAnswer) {
+    RunningServer s;
+    ASSERT_TRUE(s.Upload(Id(1), "霜原白骑士", 5000, 3000, 12));
+    GetRankingDataRequest request;
+    request.userId = Id(1);
+    const FormFields good = BuildRequestForm(enRequestType::GetRankingData, request.ToJson(), kTestKey);
+    FormFields badCheck = good;
+    badCheck.Set(ServerCommonDefine::CheckString, "00000000000000000000000000000000");
+    GetRankingDataRequest badId;
+    badId.userId = "no spaces";
+    const struct {
+        const char* what;
+        std::string body;
+        int status;
+    } cases[] = {
+        {"bad check", EncodeForm(badCheck), 400},
+        {"bad user id", EncodeForm(BuildRequestForm(enRequestType::GetRankingData, badId.ToJson(), kTestKey)), 400},
+        {"malformed data", EncodeForm(BuildRequestForm(enRequestType::GetRankingData, "{", kTestKey)), 400},
+        {"accepted", EncodeForm(good), 200},
+    };
+    for (int round = 0; round < 3; ++round) {
+        for (const auto& c : cases) {
+            const auto result = s.PostBody(c.body);
+            ASSERT_TRUE(result) << c.what;
+            EXPECT_EQ(result->status, c.status) << c.what << " round " << round;
+        }
+        ASSERT_TRUE(s.Upload(Id(2), "北境游侠", 6000 + round, 100, 3));
+        const auto result = s.PostBody(EncodeForm(good));
+        ASSERT_TRUE(result);
+        const auto parsed = RankingDataResponse::FromJson(ReadCheckedResponse(result->body, kTestKey).value_or(""));
+        ASSERT_TRUE(parsed);
+        EXPECT_EQ(parsed->selfRank, 2);
+        EXPECT_EQ(parsed->rankingDataItems.at(0).sumZhanLi, 6000 + round) << "round " << round;
+    }
+}
 
+}  // namespace
