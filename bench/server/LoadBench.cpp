@@ -297,20 +297,37 @@ void HelloVersusLeaderboard(const std::filesystem::path& dir, bool uploads) {
     const auto uploadScript = WriteScript(dir / "upload.lua", uploadBodies);
     const auto helloScript = WriteScript(dir / "hello.lua", {"requestType=1"});
 
-    std::vector<double> ratios, hellos, boards, cpuRatios;
+    // A second bare endpoint answers a fixed body as long as a leaderboard answer: the gap between the
+    // two hellos is what moving the answer's bytes costs, the gap to the leaderboard what the game
+    // server itself adds.
+    const std::size_t answerBytes = server->HandleWebServer(rankings.front()).body.size();
+    HttpServerOptions sized = hello;
+    sized.handle = [body = std::string(answerBytes, 'x')](HttpRequest, HttpRespond respond) { respond({200, body}); };
+    HttpServer sizedServer(sized);
+    const int sizedPort = sizedServer.Listen("127.0.0.1", 0);
+
+    std::vector<double> ratios, sizedRatios, hellos, boards, cpuRatios;
     for (int round = 1; round <= gRounds; ++round) {
         Phase("hello", round);
         const WrkResult h = RunWrk(helloPort, "/", helloScript, gWrkThreads, gConnections);
+        Phase("sized-hello", round);
+        const WrkResult hs = RunWrk(sizedPort, "/", helloScript, gWrkThreads, gConnections);
         Phase("leaderboard", round);
         const WrkResult r = RunWrk(port, "/WebServer.aspx", rankingScript, gWrkThreads, gConnections);
         const double ratio = h.requestsPerSecond > 0 ? r.requestsPerSecond / h.requestsPerSecond : 0.0;
+        const double sizedRatio = hs.requestsPerSecond > 0 ? r.requestsPerSecond / hs.requestsPerSecond : 0.0;
         std::printf("run %d:\n", round);
         Print("  bare hello endpoint (same HTTP layer, POST, fixed body)", h);
+        std::printf("  bare endpoint, fixed body of a leaderboard answer's %zu bytes:\n", answerBytes);
+        Print("    ", hs);
         Print("  signed leaderboard requests (20 000 players, each asks)", r);
         std::printf("  %-56s %10.2f (goal: >= 0.8); server CPU per request hello / leaderboard %.2f\n",
                     "leaderboard / hello", ratio, r.serverCpuMicros > 0 ? h.serverCpuMicros / r.serverCpuMicros : 0.0);
+        std::printf("  %-56s %10.2f; server CPU per request %.2f\n", "leaderboard / hello of the same size", sizedRatio,
+                    r.serverCpuMicros > 0 ? hs.serverCpuMicros / r.serverCpuMicros : 0.0);
         std::fflush(stdout);
         ratios.push_back(ratio);
+        sizedRatios.push_back(sizedRatio);
         cpuRatios.push_back(r.serverCpuMicros > 0 ? h.serverCpuMicros / r.serverCpuMicros : 0.0);
         hellos.push_back(h.requestsPerSecond);
         boards.push_back(r.requestsPerSecond);
@@ -323,9 +340,11 @@ void HelloVersusLeaderboard(const std::filesystem::path& dir, bool uploads) {
     const auto [bMin, bMed] = minMedian(boards);
     const auto [rMin, rMed] = minMedian(ratios);
     const auto [cMin, cMed] = minMedian(cpuRatios);
+    const auto [sMin, sMed] = minMedian(sizedRatios);
     std::printf("%d runs: hello min %.0f median %.0f req/s; leaderboard min %.0f median %.0f req/s; "
-                "ratio min %.2f median %.2f; CPU-per-request ratio min %.2f median %.2f\n",
-                gRounds, hMin, hMed, bMin, bMed, rMin, rMed, cMin, cMed);
+                "ratio min %.2f median %.2f; CPU-per-request ratio min %.2f median %.2f; "
+                "ratio to the same-size hello min %.2f median %.2f\n",
+                gRounds, hMin, hMed, bMin, bMed, rMin, rMed, cMin, cMed, sMin, sMed);
     if (uploads) {
         Phase("upload", 1);
         Print("signed uploads, SQLite group commit (goal: >= 50 000/s)",
