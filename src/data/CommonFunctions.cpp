@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <numbers>
 
 #include "fk_build_settings.h"
@@ -95,9 +96,20 @@ int CommonFunctions::RandomRange(int min, int maxExclusive) {
 float CommonFunctions::RandomValue() { return SharedRandom().NextFloat01(); }
 
 std::string CommonFunctions::MD5Code(std::string_view text) {
+    // The algorithm is looked up once (a lookup per call costs more than hashing a short text) and each
+    // thread keeps one context for its digests.
+    static EVP_MD* const md5 = EVP_MD_fetch(nullptr, "MD5", nullptr);
+    struct ContextDeleter {
+        void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
+    };
+    thread_local const std::unique_ptr<EVP_MD_CTX, ContextDeleter> context(EVP_MD_CTX_new());
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    if (EVP_Digest(text.data(), text.size(), digest, &length, EVP_md5(), nullptr) != 1) return {};
+    if (md5 == nullptr || context == nullptr) return {};
+    if (EVP_DigestInit_ex(context.get(), md5, nullptr) != 1 || EVP_DigestUpdate(context.get(), text.data(), text.size()) != 1 ||
+        EVP_DigestFinal_ex(context.get(), digest, &length) != 1) {
+        return {};
+    }
     static constexpr char kHex[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(length * 2);
