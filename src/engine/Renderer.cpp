@@ -66,7 +66,10 @@ Renderer::Renderer(SDL_Renderer* renderer, SDL_Surface* target) : renderer_(rend
     opaqueMode_ = false;
 }
 
-Renderer::~Renderer() { detail::LiveRenderers().erase(serial_); }
+Renderer::~Renderer() {
+    detail::LiveRenderers().erase(serial_);
+    if (blendScratch_) SDL_FreeSurface(blendScratch_);
+}
 
 Vec2 Renderer::OutputSize() const {
     int w = 0, h = 0;
@@ -155,8 +158,9 @@ struct EdgeBound {
 // a pixel is in when its centre is inside or on an edge that counts (the top-left rule, with SDL's choice of
 // which edges count for each winding), inside the triangle's bounding box cut by `x0..x1` x `y0..y1`. Row by
 // row the three edge tests give one run of pixels, found from the edges instead of testing every pixel.
-void SolidTriangle(std::uint32_t* pixels, int pitch, int x0, int y0, int x1, int y1, const int (&vx)[3],
-                   const int (&vy)[3], std::uint32_t pixel) {
+// Pixel (x, y) is written at pixels[(y - oy) * pitch + (x - ox)].
+void SolidTriangle(std::uint32_t* pixels, int pitch, int ox, int oy, int x0, int y0, int x1, int y1,
+                   const int (&vx)[3], const int (&vy)[3], std::uint32_t pixel) {
     // Half-pixel units: vertices at even values, pixel centres at odd ones.
     const std::int64_t px[3] = {2 * std::int64_t{vx[0]}, 2 * std::int64_t{vx[1]}, 2 * std::int64_t{vx[2]}};
     const std::int64_t py[3] = {2 * std::int64_t{vy[0]}, 2 * std::int64_t{vy[1]}, 2 * std::int64_t{vy[2]}};
@@ -205,7 +209,7 @@ void SolidTriangle(std::uint32_t* pixels, int pitch, int x0, int y0, int x1, int
     for (std::int64_t y = rowLo; y <= rowHi; ++y) {
         const std::int64_t lo = std::max({std::int64_t{x0}, -left[0].q, -left[1].q});
         const std::int64_t hi = std::min({std::int64_t{x1} - 1, right[0].q, right[1].q});
-        if (lo <= hi) FillPixels(pixels + static_cast<std::ptrdiff_t>(y) * pitch + lo, hi - lo + 1, pixel);
+        if (lo <= hi) FillPixels(pixels + (y - oy) * pitch + (lo - ox), hi - lo + 1, pixel);
         left[0].NextRow();
         left[1].NextRow();
         right[0].NextRow();
@@ -245,8 +249,7 @@ bool Renderer::DirectTriangles(const SDL_Vertex* verts, int count, const int* in
     const int n = indices ? indexCount : count;
     if (n < 3 || n % 3 != 0) return false;
     const SDL_Color c = verts[0].color;
-    // Only what SDL writes without blending, in one colour (a blended or shaded triangle goes to SDL).
-    if (c.a != 255 && !overwrite_) return false;
+    // One colour only (a shaded triangle goes to SDL).
     for (int i = 1; i < count; ++i) {
         const SDL_Color& o = verts[i].color;
         if (o.r != c.r || o.g != c.g || o.b != c.b || o.a != c.a) return false;
@@ -254,6 +257,21 @@ bool Renderer::DirectTriangles(const SDL_Vertex* verts, int count, const int* in
     if (indices) {
         for (int i = 0; i < indexCount; ++i) {
             if (indices[i] < 0 || indices[i] >= count) return false;
+        }
+    }
+    const bool blend = c.a != 255 && !overwrite_;
+    if (blend) {
+        // SDL's software renderer draws two triangles in a row that make an upright rectangle as one
+        // rectangle fill, which blends a little differently from its triangles. A shape with any triangle
+        // that could be half of one (a right angle with upright sides) is left to SDL.
+        for (int t = 0; t < n; t += 3) {
+            const SDL_FPoint& a = verts[indices ? indices[t] : t].position;
+            const SDL_FPoint& b = verts[indices ? indices[t + 1] : t + 1].position;
+            const SDL_FPoint& d = verts[indices ? indices[t + 2] : t + 2].position;
+            const auto corner = [](const SDL_FPoint& p, const SDL_FPoint& q, const SDL_FPoint& r) {
+                return (p.x == q.x && p.y == r.y) || (p.x == r.x && p.y == q.y);
+            };
+            if (corner(a, b, d) || corner(b, a, d) || corner(d, a, b)) return false;
         }
     }
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
@@ -269,7 +287,32 @@ bool Renderer::DirectTriangles(const SDL_Vertex* verts, int count, const int* in
             vx[k] = static_cast<int>(v.position.x);
             vy[k] = static_cast<int>(v.position.y);
         }
-        SolidTriangle(pixels, pitch, x0, y0, x1, y1, vx, vy, pixel);
+        if (!blend) {
+            SolidTriangle(pixels, pitch, 0, 0, x0, y0, x1, y1, vx, vy, pixel);
+            continue;
+        }
+        // Blended as SDL blends its own triangles: the triangle goes into a cleared picture of its bounding
+        // box, which SDL's blit then blends onto the target. Only finding the covered pixels is done here.
+        if ((vx[1] - vx[0]) * std::int64_t{vy[2] - vy[0]} == (vy[1] - vy[0]) * std::int64_t{vx[2] - vx[0]}) continue;
+        const int bx0 = std::max(x0, std::min({vx[0], vx[1], vx[2]})), bx1 = std::min(x1, std::max({vx[0], vx[1], vx[2]}));
+        const int by0 = std::max(y0, std::min({vy[0], vy[1], vy[2]})), by1 = std::min(y1, std::max({vy[0], vy[1], vy[2]}));
+        if (bx0 >= bx1 || by0 >= by1) continue;
+        const int w = bx1 - bx0, h = by1 - by0;
+        if (!blendScratch_ || blendScratch_->w < w || blendScratch_->h < h) {
+            if (blendScratch_) SDL_FreeSurface(blendScratch_);
+            const int sw = std::max(w, blendScratch_ ? blendScratch_->w : 0);
+            const int sh = std::max(h, blendScratch_ ? blendScratch_->h : 0);
+            blendScratch_ = SDL_CreateRGBSurfaceWithFormat(0, sw, sh, 32, SDL_PIXELFORMAT_ARGB8888);
+            if (!blendScratch_) return false;
+            SDL_SetSurfaceBlendMode(blendScratch_, SDL_BLENDMODE_BLEND);
+        }
+        auto* scratch = static_cast<std::uint32_t*>(blendScratch_->pixels);
+        const int spitch = blendScratch_->pitch / 4;
+        for (int y = 0; y < h; ++y) FillPixels(scratch + y * spitch, w, 0);
+        SolidTriangle(scratch, spitch, bx0, by0, bx0, by0, bx1, by1, vx, vy, pixel);
+        SDL_Rect from{0, 0, w, h}, to{bx0, by0, w, h};
+        SDL_SetClipRect(target_, nullptr);  // `to` is already inside the clip; SDL sets its own before it draws
+        SDL_BlitSurface(blendScratch_, &from, target_, &to);
     }
     return true;
 }

@@ -112,7 +112,7 @@ private:
     // false when they cannot be used now (no target, probing, an empty clip).
     bool DirectBounds(int& x0, int& y0, int& x1, int& y1);
     void DirectFill(int x0, int y0, int x1, int y1, std::uint32_t pixel);
-    // Solid triangles (snapped vertices, one colour written as it is): true when drawn directly.
+    // Triangles of one colour (snapped vertices): true when drawn directly.
     bool DirectTriangles(const SDL_Vertex* verts, int count, const int* indices, int indexCount);
     void Mix(const void* data, std::size_t bytes);
     void MixTexture(const Texture* tex);
@@ -124,6 +124,7 @@ private:
 
     SDL_Renderer* renderer_ = nullptr;
     SDL_Surface* target_ = nullptr;
+    SDL_Surface* blendScratch_ = nullptr;  // blended triangles are drawn into it before SDL blends them
     std::uint64_t serial_ = 0;
     std::vector<Rect> clips_;
     bool clipSet_ = false;  // the clip rect the SDL renderer has now

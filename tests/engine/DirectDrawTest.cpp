@@ -1,5 +1,5 @@
-// A renderer that knows the surface its software SDL renderer draws into writes opaque fills and solid
-// shapes into it directly. These checks draw the same things through both ways and need the same bytes:
+// A renderer that knows the surface its software SDL renderer draws into writes opaque fills and shapes of
+// one colour into it directly (see-through shapes blended by SDL's own blit). These checks draw the same things through both ways and need the same bytes:
 // shapes of every kind and winding, slivers, shapes across the edges of the surface and of clips, blended
 // drawing in between (the order of direct and SDL drawing holds), and the overwrite mode of pictures.
 #include <gtest/gtest.h>
@@ -75,7 +75,7 @@ Color Opaque(std::mt19937& rng) {
 
 }  // namespace
 
-TEST(DirectDrawTest, RandomConvexShapesMatchSdlInBothWindings) {
+TEST(DirectDrawTest, RandomConvexShapesMatchSdlInBothWindingsSolidAndSeeThrough) {
     ExpectSamePixels([](Renderer& r) {
         std::mt19937 rng(12345);
         std::uniform_real_distribution<float> pos(-30.0f, 230.0f), rad(0.3f, 60.0f), ang(0.0f, 6.2831853f);
@@ -91,7 +91,8 @@ TEST(DirectDrawTest, RandomConvexShapesMatchSdlInBothWindings) {
                 const float t = a0 + (clockwise ? -1.0f : 1.0f) * 6.2831853f * static_cast<float>(k) / n;
                 pts.push_back({c.x + std::cos(t) * rx, c.y + std::sin(t) * ry});
             }
-            r.FillPolygon(Affine2D::Identity(), pts, Opaque(rng));
+            const Color colour = Opaque(rng);
+            r.FillPolygon(Affine2D::Identity(), pts, i % 3 == 0 ? colour.WithAlpha(static_cast<float>(i % 7) / 7.0f) : colour);
         }
     });
 }
@@ -123,16 +124,20 @@ TEST(DirectDrawTest, EveryShapeOfTheRendererMatchesSdlUnderClipsAndTurns) {
         Affine2D::TRS({198, 3}, 200.0f, {1, 1}),
     };
     const Rect clips[] = {{0, 0, 0, 0}, {40.5f, 30.2f, 90.0f, 61.7f}, {-10, 70, 300, 300}};
+    const Color colours[] = {Color::FromRGBA(0xE0C020FF), Color::FromRGBA(0x20C0E080)};  // solid, see-through
     for (const Case& c : cases) {
         for (std::size_t p = 0; p < std::size(places); ++p) {
             for (std::size_t k = 0; k < std::size(clips); ++k) {
-                SCOPED_TRACE(testing::Message() << c.name << ", place " << p << ", clip " << k);
-                ExpectSamePixels([&](Renderer& r) {
-                    r.Clear(Color(0.1f, 0.2f, 0.3f, 1));
-                    if (k > 0) r.PushClip(clips[k]);
-                    c.draw(r, places[p], Color::FromRGBA(0xE0C020FF));
-                    if (k > 0) r.PopClip();
-                });
+                for (const Color colour : colours) {
+                    SCOPED_TRACE(testing::Message() << c.name << ", place " << p << ", clip " << k << ", alpha " << colour.a);
+                    ExpectSamePixels([&](Renderer& r) {
+                        r.Clear(Color(0.1f, 0.2f, 0.3f, 1));
+                        r.FillRect(Affine2D::Identity(), {20, 20, 160, 110}, Color(0.9f, 0.4f, 0.1f, 0.6f));
+                        if (k > 0) r.PushClip(clips[k]);
+                        c.draw(r, places[p], colour);
+                        if (k > 0) r.PopClip();
+                    });
+                }
             }
         }
     }
