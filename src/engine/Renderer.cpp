@@ -247,7 +247,7 @@ void Renderer::DirectFill(int x0, int y0, int x1, int y1, std::uint32_t pixel) {
 
 bool Renderer::DirectTriangles(const SDL_Vertex* verts, int count, const int* indices, int indexCount) {
     const int n = indices ? indexCount : count;
-    if (n < 3 || n % 3 != 0) return false;
+    if (!target_ || n < 3 || n % 3 != 0) return false;
     const SDL_Color c = verts[0].color;
     // One colour only (a shaded triangle goes to SDL).
     for (int i = 1; i < count; ++i) {
@@ -277,16 +277,47 @@ bool Renderer::DirectTriangles(const SDL_Vertex* verts, int count, const int* in
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     if (!DirectBounds(x0, y0, x1, y1)) return false;
     if (x0 >= x1 || y0 >= y1) return true;
-    auto* pixels = static_cast<std::uint32_t*>(target_->pixels);
-    const int pitch = target_->pitch / 4;
-    const std::uint32_t pixel = PixelOf(c);
-    for (int t = 0; t < n; t += 3) {
-        int vx[3], vy[3];
+    // A triangle's pixel corners from its vertices; its bounding box cut by the clip.
+    const auto corners = [&](int t, int (&vx)[3], int (&vy)[3]) {
         for (int k = 0; k < 3; ++k) {
             const SDL_Vertex& v = verts[indices ? indices[t + k] : t + k];
             vx[k] = static_cast<int>(v.position.x);
             vy[k] = static_cast<int>(v.position.y);
         }
+    };
+    struct Box {
+        int x0, y0, x1, y1;
+    };
+    const auto box = [&](const int (&vx)[3], const int (&vy)[3]) {
+        return Box{std::max(x0, std::min({vx[0], vx[1], vx[2]})), std::max(y0, std::min({vy[0], vy[1], vy[2]})),
+                        std::min(x1, std::max({vx[0], vx[1], vx[2]})), std::min(y1, std::max({vy[0], vy[1], vy[2]}))};
+    };
+    if (blend) {
+        // The scratch picture is made large enough for every triangle before the first is drawn, so a failed
+        // allocation leaves the whole shape to SDL.
+        int w = 0, h = 0;
+        for (int t = 0; t < n; t += 3) {
+            int vx[3], vy[3];
+            corners(t, vx, vy);
+            const Box b = box(vx, vy);
+            w = std::max(w, b.x1 - b.x0);
+            h = std::max(h, b.y1 - b.y0);
+        }
+        if (!blendScratch_ || blendScratch_->w < w || blendScratch_->h < h) {
+            const int sw = std::max(w, blendScratch_ ? blendScratch_->w : 0);
+            const int sh = std::max(h, blendScratch_ ? blendScratch_->h : 0);
+            if (blendScratch_) SDL_FreeSurface(blendScratch_);
+            blendScratch_ = SDL_CreateRGBSurfaceWithFormat(0, sw, sh, 32, SDL_PIXELFORMAT_ARGB8888);
+            if (!blendScratch_) return false;
+            SDL_SetSurfaceBlendMode(blendScratch_, SDL_BLENDMODE_BLEND);
+        }
+    }
+    auto* pixels = static_cast<std::uint32_t*>(target_->pixels);
+    const int pitch = target_->pitch / 4;
+    const std::uint32_t pixel = PixelOf(c);
+    for (int t = 0; t < n; t += 3) {
+        int vx[3], vy[3];
+        corners(t, vx, vy);
         if (!blend) {
             SolidTriangle(pixels, pitch, 0, 0, x0, y0, x1, y1, vx, vy, pixel);
             continue;
@@ -294,18 +325,10 @@ bool Renderer::DirectTriangles(const SDL_Vertex* verts, int count, const int* in
         // Blended as SDL blends its own triangles: the triangle goes into a cleared picture of its bounding
         // box, which SDL's blit then blends onto the target. Only finding the covered pixels is done here.
         if ((vx[1] - vx[0]) * std::int64_t{vy[2] - vy[0]} == (vy[1] - vy[0]) * std::int64_t{vx[2] - vx[0]}) continue;
-        const int bx0 = std::max(x0, std::min({vx[0], vx[1], vx[2]})), bx1 = std::min(x1, std::max({vx[0], vx[1], vx[2]}));
-        const int by0 = std::max(y0, std::min({vy[0], vy[1], vy[2]})), by1 = std::min(y1, std::max({vy[0], vy[1], vy[2]}));
+        const Box b = box(vx, vy);
+        const int bx0 = b.x0, by0 = b.y0, bx1 = b.x1, by1 = b.y1;
         if (bx0 >= bx1 || by0 >= by1) continue;
         const int w = bx1 - bx0, h = by1 - by0;
-        if (!blendScratch_ || blendScratch_->w < w || blendScratch_->h < h) {
-            if (blendScratch_) SDL_FreeSurface(blendScratch_);
-            const int sw = std::max(w, blendScratch_ ? blendScratch_->w : 0);
-            const int sh = std::max(h, blendScratch_ ? blendScratch_->h : 0);
-            blendScratch_ = SDL_CreateRGBSurfaceWithFormat(0, sw, sh, 32, SDL_PIXELFORMAT_ARGB8888);
-            if (!blendScratch_) return false;
-            SDL_SetSurfaceBlendMode(blendScratch_, SDL_BLENDMODE_BLEND);
-        }
         auto* scratch = static_cast<std::uint32_t*>(blendScratch_->pixels);
         const int spitch = blendScratch_->pitch / 4;
         for (int y = 0; y < h; ++y) FillPixels(scratch + y * spitch, w, 0);
