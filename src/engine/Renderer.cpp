@@ -17,6 +17,8 @@ namespace {
 std::uint64_t g_nextSerial = 0;
 constexpr float kPi = 3.14159265358979323846f;
 constexpr float kSnapBias = 0.00417f;  // about 1/240 px
+// Coordinates up to this size are written directly; larger ones (far off any surface) go to SDL.
+constexpr float kFarPixel = 16777216.0f;
 
 // The pixel SDL writes for a colour into an ARGB8888 surface when it does not blend.
 std::uint32_t PixelOf(SDL_Color c) {
@@ -250,9 +252,11 @@ bool Renderer::DirectTriangles(const SDL_Vertex* verts, int count, const int* in
     if (!target_ || n < 3 || n % 3 != 0) return false;
     const SDL_Color c = verts[0].color;
     // One colour only (a shaded triangle goes to SDL).
-    for (int i = 1; i < count; ++i) {
+    for (int i = 0; i < count; ++i) {
         const SDL_Color& o = verts[i].color;
         if (o.r != c.r || o.g != c.g || o.b != c.b || o.a != c.a) return false;
+        // Positions far outside any surface (or not numbers) are left to SDL.
+        if (!(std::fabs(verts[i].position.x) <= kFarPixel && std::fabs(verts[i].position.y) <= kFarPixel)) return false;
     }
     if (indices) {
         for (int i = 0; i < indexCount; ++i) {
@@ -452,7 +456,9 @@ void Renderer::FillRect(const Affine2D& xf, const Rect& r, Color c) {
         if (s.a == 255 || overwrite_) {
             // Written as it is (no blending): straight into the target surface where there is one.
             int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-            if (DirectBounds(x0, y0, x1, y1)) {
+            const bool near = std::fabs(fr.x) <= kFarPixel && std::fabs(fr.y) <= kFarPixel && fr.w <= kFarPixel &&
+                              fr.h <= kFarPixel;
+            if (near && DirectBounds(x0, y0, x1, y1)) {
                 const int rx0 = static_cast<int>(fr.x), ry0 = static_cast<int>(fr.y);
                 DirectFill(std::max(x0, rx0), std::max(y0, ry0), std::min(x1, rx0 + static_cast<int>(fr.w)),
                            std::min(y1, ry0 + static_cast<int>(fr.h)), PixelOf(s));

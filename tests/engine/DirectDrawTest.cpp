@@ -114,6 +114,10 @@ TEST(DirectDrawTest, EveryShapeOfTheRendererMatchesSdlUnderClipsAndTurns) {
         {"rounded rect", [](Renderer& r, const Affine2D& xf, Color c) { r.FillRoundedRect(xf, {-35, -20, 70, 40}, 9, c); }},
         {"rounded ring", [](Renderer& r, const Affine2D& xf, Color c) { r.FillRoundedRectRing(xf, {-35, -20, 70, 40}, 9, 3, c); }},
         {"outline", [](Renderer& r, const Affine2D& xf, Color c) { r.DrawRect(xf, {-25, -15, 50, 30}, c, 2.0f); }},
+        {"reaching far off", [](Renderer& r, const Affine2D& xf, Color c) {
+             r.FillTriangle(xf, {-5e8f, -10}, {20, -3e9f}, {15, 25}, c);
+             r.FillRect(xf, {-1e9f, -5, 2e9f, 10}, c);
+         }},
     };
     const Affine2D places[] = {
         Affine2D::TRS({100, 75}, 0.0f, {1, 1}),      // upright
