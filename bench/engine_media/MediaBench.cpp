@@ -55,13 +55,13 @@ void BM_AnimationAdvance(benchmark::State& state) {
 }
 BENCHMARK(BM_AnimationAdvance)->Arg(100)->Arg(1000);
 
-// Drawing N figures into a 1280x720 software surface (the headless path).
-void BM_AnimationDraw(benchmark::State& state) {
+// Drawing N figures into a 1280x720 software surface.
+void AnimationDraw(benchmark::State& state, bool intoSurface) {
     const int n = static_cast<int>(state.range(0));
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 1280, 720, 32, SDL_PIXELFORMAT_ARGB8888);
     SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(surface);
     {
-        engine::Renderer renderer(sdl);
+        engine::Renderer renderer(sdl, intoSurface ? surface : nullptr);
         std::vector<std::unique_ptr<engine::AnimationView>> views;
         std::vector<engine::DrawContext> contexts;
         for (int i = 0; i < n; ++i) {
@@ -83,7 +83,13 @@ void BM_AnimationDraw(benchmark::State& state) {
     SDL_DestroyRenderer(sdl);
     SDL_FreeSurface(surface);
 }
+// Every shape through SDL's renderer.
+void BM_AnimationDraw(benchmark::State& state) { AnimationDraw(state, false); }
 BENCHMARK(BM_AnimationDraw)->Arg(20)->Arg(100)->Unit(benchmark::kMicrosecond);
+
+// As the headless App draws: the renderer knows its surface and writes solid shapes into it directly.
+void BM_AnimationDrawIntoSurface(benchmark::State& state) { AnimationDraw(state, true); }
+BENCHMARK(BM_AnimationDrawIntoSurface)->Arg(20)->Arg(100)->Unit(benchmark::kMicrosecond);
 
 // One trigger step with U units walking and P projectiles in flight.
 void BM_TriggerStep(benchmark::State& state) {

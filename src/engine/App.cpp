@@ -135,7 +135,7 @@ App::App(AppConfig config) : config_(std::move(config)) {
             LogError(error_);
         }
     }
-    renderer_ = std::make_unique<Renderer>(sdlRenderer_);
+    renderer_ = std::make_unique<Renderer>(sdlRenderer_, surface_);
     root_ = Node::Create("Canvas");
     canvas_ = root_->AddComponent<Canvas>();
     canvas_->scaler.referenceResolution = config_.referenceResolution;
@@ -175,7 +175,7 @@ void App::SetScreenSize(int width, int height) {
         renderer_.reset();
         surface_ = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
         sdlRenderer_ = surface_ ? SDL_CreateSoftwareRenderer(surface_) : nullptr;
-        renderer_ = std::make_unique<Renderer>(sdlRenderer_);
+        renderer_ = std::make_unique<Renderer>(sdlRenderer_, surface_);
     } else if (window_) {
         SDL_SetWindowSize(window_, width, height);
     }

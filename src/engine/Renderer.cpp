@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <unordered_set>
 
 namespace engine {
@@ -16,6 +17,13 @@ namespace {
 std::uint64_t g_nextSerial = 0;
 constexpr float kPi = 3.14159265358979323846f;
 constexpr float kSnapBias = 0.00417f;  // about 1/240 px
+// Coordinates up to this size are written directly; larger ones (far off any surface) go to SDL.
+constexpr float kFarPixel = 16777216.0f;
+
+// The pixel SDL writes for a colour into an ARGB8888 surface when it does not blend.
+std::uint32_t PixelOf(SDL_Color c) {
+    return (std::uint32_t{c.a} << 24) | (std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | std::uint32_t{c.b};
+}
 
 SDL_Color ToSdl(Color c) { return {Color::ToByte(c.r), Color::ToByte(c.g), Color::ToByte(c.b), Color::ToByte(c.a)}; }
 
@@ -46,17 +54,24 @@ float ScreenRadius(const Affine2D& xf, Vec2 radii) {
 }
 }  // namespace
 
-Renderer::Renderer(SDL_Renderer* renderer) : renderer_(renderer), serial_(++g_nextSerial) {
+Renderer::Renderer(SDL_Renderer* renderer, SDL_Surface* target) : renderer_(renderer), serial_(++g_nextSerial) {
     detail::LiveRenderers().insert(serial_);
     if (renderer_) {
         SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
         SDL_RendererInfo info;
         software_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     }
+    if (software_ && target && target->format && target->format->format == SDL_PIXELFORMAT_ARGB8888 &&
+        !SDL_MUSTLOCK(target)) {
+        target_ = target;
+    }
     opaqueMode_ = false;
 }
 
-Renderer::~Renderer() { detail::LiveRenderers().erase(serial_); }
+Renderer::~Renderer() {
+    detail::LiveRenderers().erase(serial_);
+    if (blendScratch_) SDL_FreeSurface(blendScratch_);
+}
 
 Vec2 Renderer::OutputSize() const {
     int w = 0, h = 0;
@@ -74,8 +89,16 @@ void Renderer::Clear(Color c) {
     }
     SDL_RenderSetClipRect(renderer_, nullptr);
     clipSet_ = false;
-    SDL_SetRenderDrawColor(renderer_, s.r, s.g, s.b, s.a);
-    SDL_RenderClear(renderer_);
+    clips_.clear();
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    if (DirectBounds(x0, y0, x1, y1)) {
+        // Plain stores keep the new frame in the caches, where the drawing that follows finds it (SDL's
+        // clear streams past them).
+        DirectFill(x0, y0, x1, y1, PixelOf(s));
+    } else {
+        SDL_SetRenderDrawColor(renderer_, s.r, s.g, s.b, s.a);
+        SDL_RenderClear(renderer_);
+    }
     SetOpaque(false);
     clips_.clear();
 }
@@ -92,6 +115,233 @@ void Renderer::SetOpaque(bool opaque) {
     opaqueMode_ = opaque;
     // Opaque colours need no blending, which the software renderer does far faster.
     SDL_SetRenderDrawBlendMode(renderer_, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+}
+
+namespace {
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {  // b > 0
+    std::int64_t q = a / b;
+    if (a % b != 0 && a < 0) --q;
+    return q;
+}
+
+// Writes `pixel` into n pixels from p on (wide stores where the compiler can merge them).
+void FillPixels(std::uint32_t* p, std::ptrdiff_t n, std::uint32_t pixel) {
+    const std::uint64_t two = (std::uint64_t{pixel} << 32) | pixel;
+    std::ptrdiff_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        std::memcpy(p + i, &two, 8);
+        std::memcpy(p + i + 2, &two, 8);
+    }
+    for (; i < n; ++i) p[i] = pixel;
+}
+
+// The bound one sloped edge of a triangle puts on the pixels of a row: x >= -q (a left edge) or x <= q (a
+// right edge), q the exact floor of the edge test's value over its change per pixel m. Quotient and remainder
+// are carried from row to row, so no row divides.
+struct EdgeBound {
+    std::int64_t q = 0, r = 0, m = 1, dq = 0, dr = 0;
+
+    void Start(std::int64_t value, std::int64_t perPixel, std::int64_t perRow) {
+        m = perPixel;
+        q = FloorDiv(value, m);
+        r = value - q * m;
+        dq = FloorDiv(perRow, m);
+        dr = perRow - dq * m;
+    }
+    void NextRow() {
+        r += dr;
+        const std::int64_t carry = r >= m ? 1 : 0;
+        r -= carry * m;
+        q += dq + carry;
+    }
+};
+
+// Fills a triangle the way SDL's software renderer decides which pixels it covers: vertices on whole pixels,
+// a pixel is in when its centre is inside or on an edge that counts (the top-left rule, with SDL's choice of
+// which edges count for each winding), inside the triangle's bounding box cut by `x0..x1` x `y0..y1`. Row by
+// row the three edge tests give one run of pixels, found from the edges instead of testing every pixel.
+// Pixel (x, y) is written at pixels[(y - oy) * pitch + (x - ox)].
+void SolidTriangle(std::uint32_t* pixels, int pitch, int ox, int oy, int x0, int y0, int x1, int y1,
+                   const int (&vx)[3], const int (&vy)[3], std::uint32_t pixel) {
+    // Half-pixel units: vertices at even values, pixel centres at odd ones.
+    const std::int64_t px[3] = {2 * std::int64_t{vx[0]}, 2 * std::int64_t{vx[1]}, 2 * std::int64_t{vx[2]}};
+    const std::int64_t py[3] = {2 * std::int64_t{vy[0]}, 2 * std::int64_t{vy[1]}, 2 * std::int64_t{vy[2]}};
+    const std::int64_t area = (px[1] - px[0]) * (py[2] - py[0]) - (py[1] - py[0]) * (px[2] - px[0]);
+    if (area == 0) return;
+    const bool clockwise = area > 0;
+    const std::int64_t sign = clockwise ? 1 : -1;
+    x0 = std::max(x0, std::min({vx[0], vx[1], vx[2]}));
+    x1 = std::min(x1, std::max({vx[0], vx[1], vx[2]}));
+    y0 = std::max(y0, std::min({vy[0], vy[1], vy[2]}));
+    y1 = std::min(y1, std::max({vy[0], vy[1], vy[2]}));
+    if (x0 >= x1 || y0 >= y1) return;
+    // Edge k runs from vertex k+1 to vertex k+2 (the edge facing vertex k). A pixel (x, y) passes it when
+    // value = sign * (ex * (cy - ay) - ey * (cx - ax)) + bias >= 0 at its centre cx = 2x + 1, cy = 2y + 1.
+    // Two edges bound each side at most; a bound that is not there never binds.
+    constexpr std::int64_t kFar = std::int64_t{1} << 40;
+    EdgeBound left[2], right[2];
+    int lefts = 0, rights = 0;
+    for (auto* e : {&left[0], &left[1], &right[0], &right[1]}) e->Start(kFar, 1, 0);
+    std::int64_t rowLo = y0, rowHi = y1 - 1;
+    const std::int64_t cy0 = 2 * std::int64_t{y0} + 1;
+    for (int k = 0; k < 3; ++k) {
+        const int a = (k + 1) % 3, b = (k + 2) % 3;
+        const std::int64_t ex = px[b] - px[a], ey = py[b] - py[a];
+        const bool topLeft = clockwise ? ((py[a] == py[b] && px[a] < px[b]) || py[b] < py[a])
+                                       : ((py[a] == py[b] && px[b] < px[a]) || py[a] < py[b]);
+        const std::int64_t value = sign * (ex * (cy0 - py[a]) - ey * (1 - px[a])) + (topLeft ? 0 : -1);
+        const std::int64_t perPixel = -2 * sign * ey, perRow = 2 * sign * ex;
+        if (perPixel > 0) {
+            left[lefts++].Start(value, perPixel, perRow);
+        } else if (perPixel < 0) {
+            // x <= floor(value / -perPixel)
+            right[rights++].Start(value, -perPixel, perRow);
+        } else if (perRow > 0) {
+            // A level edge passes the rows from one on: value + perRow * (y - y0) >= 0.
+            rowLo = std::max(rowLo, y0 - FloorDiv(value, perRow));
+        } else if (perRow < 0) {
+            rowHi = std::min(rowHi, y0 + FloorDiv(value, -perRow));
+        } else if (value < 0) {
+            return;
+        }
+    }
+    for (std::int64_t y = y0; y < rowLo; ++y) {
+        for (auto* e : {&left[0], &left[1], &right[0], &right[1]}) e->NextRow();
+    }
+    for (std::int64_t y = rowLo; y <= rowHi; ++y) {
+        const std::int64_t lo = std::max({std::int64_t{x0}, -left[0].q, -left[1].q});
+        const std::int64_t hi = std::min({std::int64_t{x1} - 1, right[0].q, right[1].q});
+        if (lo <= hi) FillPixels(pixels + (y - oy) * pitch + (lo - ox), hi - lo + 1, pixel);
+        left[0].NextRow();
+        left[1].NextRow();
+        right[0].NextRow();
+        right[1].NextRow();
+    }
+}
+}  // namespace
+
+bool Renderer::DirectBounds(int& x0, int& y0, int& x1, int& y1) {
+    if (!target_ || probing_ || !renderer_ || SDL_GetRenderTarget(renderer_) != nullptr) return false;
+    x0 = 0, y0 = 0, x1 = target_->w, y1 = target_->h;
+    if (!clips_.empty()) {
+        // The same whole-pixel clip ApplyClip gives SDL.
+        const Rect& r = clips_.back();
+        const int cx0 = static_cast<int>(std::floor(r.x)), cy0 = static_cast<int>(std::floor(r.y));
+        const int cx1 = static_cast<int>(std::ceil(r.x + r.w)), cy1 = static_cast<int>(std::ceil(r.y + r.h));
+        x0 = std::max(x0, cx0);
+        y0 = std::max(y0, cy0);
+        x1 = std::min(x1, cx0 + std::max(1, cx1 - cx0));
+        y1 = std::min(y1, cy0 + std::max(1, cy1 - cy0));
+    }
+    // Whatever SDL still holds back goes into the surface first.
+    SDL_RenderFlush(renderer_);
+    return true;
+}
+
+void Renderer::DirectFill(int x0, int y0, int x1, int y1, std::uint32_t pixel) {
+    if (x0 >= x1 || y0 >= y1) return;
+    auto* pixels = static_cast<std::uint32_t*>(target_->pixels);
+    const int pitch = target_->pitch / 4;
+    for (int y = y0; y < y1; ++y) {
+        FillPixels(pixels + static_cast<std::ptrdiff_t>(y) * pitch + x0, x1 - x0, pixel);
+    }
+}
+
+bool Renderer::DirectTriangles(const SDL_Vertex* verts, int count, const int* indices, int indexCount) {
+    const int n = indices ? indexCount : count;
+    if (!target_ || n < 3 || n % 3 != 0) return false;
+    const SDL_Color c = verts[0].color;
+    // One colour only (a shaded triangle goes to SDL).
+    for (int i = 0; i < count; ++i) {
+        const SDL_Color& o = verts[i].color;
+        if (o.r != c.r || o.g != c.g || o.b != c.b || o.a != c.a) return false;
+        // Positions far outside any surface (or not numbers) are left to SDL.
+        if (!(std::fabs(verts[i].position.x) <= kFarPixel && std::fabs(verts[i].position.y) <= kFarPixel)) return false;
+    }
+    if (indices) {
+        for (int i = 0; i < indexCount; ++i) {
+            if (indices[i] < 0 || indices[i] >= count) return false;
+        }
+    }
+    const bool blend = c.a != 255 && !overwrite_;
+    if (blend) {
+        // SDL's software renderer draws two triangles in a row that make an upright rectangle as one
+        // rectangle fill, which blends a little differently from its triangles. A shape with any triangle
+        // that could be half of one (a right angle with upright sides) is left to SDL.
+        for (int t = 0; t < n; t += 3) {
+            const SDL_FPoint& a = verts[indices ? indices[t] : t].position;
+            const SDL_FPoint& b = verts[indices ? indices[t + 1] : t + 1].position;
+            const SDL_FPoint& d = verts[indices ? indices[t + 2] : t + 2].position;
+            const auto corner = [](const SDL_FPoint& p, const SDL_FPoint& q, const SDL_FPoint& r) {
+                return (p.x == q.x && p.y == r.y) || (p.x == r.x && p.y == q.y);
+            };
+            if (corner(a, b, d) || corner(b, a, d) || corner(d, a, b)) return false;
+        }
+    }
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    if (!DirectBounds(x0, y0, x1, y1)) return false;
+    if (x0 >= x1 || y0 >= y1) return true;
+    // A triangle's pixel corners from its vertices; its bounding box cut by the clip.
+    const auto corners = [&](int t, int (&vx)[3], int (&vy)[3]) {
+        for (int k = 0; k < 3; ++k) {
+            const SDL_Vertex& v = verts[indices ? indices[t + k] : t + k];
+            vx[k] = static_cast<int>(v.position.x);
+            vy[k] = static_cast<int>(v.position.y);
+        }
+    };
+    struct Box {
+        int x0, y0, x1, y1;
+    };
+    const auto box = [&](const int (&vx)[3], const int (&vy)[3]) {
+        return Box{std::max(x0, std::min({vx[0], vx[1], vx[2]})), std::max(y0, std::min({vy[0], vy[1], vy[2]})),
+                        std::min(x1, std::max({vx[0], vx[1], vx[2]})), std::min(y1, std::max({vy[0], vy[1], vy[2]}))};
+    };
+    if (blend) {
+        // The scratch picture is made large enough for every triangle before the first is drawn, so a failed
+        // allocation leaves the whole shape to SDL.
+        int w = 0, h = 0;
+        for (int t = 0; t < n; t += 3) {
+            int vx[3], vy[3];
+            corners(t, vx, vy);
+            const Box b = box(vx, vy);
+            w = std::max(w, b.x1 - b.x0);
+            h = std::max(h, b.y1 - b.y0);
+        }
+        if (!blendScratch_ || blendScratch_->w < w || blendScratch_->h < h) {
+            const int sw = std::max(w, blendScratch_ ? blendScratch_->w : 0);
+            const int sh = std::max(h, blendScratch_ ? blendScratch_->h : 0);
+            if (blendScratch_) SDL_FreeSurface(blendScratch_);
+            blendScratch_ = SDL_CreateRGBSurfaceWithFormat(0, sw, sh, 32, SDL_PIXELFORMAT_ARGB8888);
+            if (!blendScratch_) return false;
+            SDL_SetSurfaceBlendMode(blendScratch_, SDL_BLENDMODE_BLEND);
+        }
+    }
+    auto* pixels = static_cast<std::uint32_t*>(target_->pixels);
+    const int pitch = target_->pitch / 4;
+    const std::uint32_t pixel = PixelOf(c);
+    for (int t = 0; t < n; t += 3) {
+        int vx[3], vy[3];
+        corners(t, vx, vy);
+        if (!blend) {
+            SolidTriangle(pixels, pitch, 0, 0, x0, y0, x1, y1, vx, vy, pixel);
+            continue;
+        }
+        // Blended as SDL blends its own triangles: the triangle goes into a cleared picture of its bounding
+        // box, which SDL's blit then blends onto the target. Only finding the covered pixels is done here.
+        if ((vx[1] - vx[0]) * std::int64_t{vy[2] - vy[0]} == (vy[1] - vy[0]) * std::int64_t{vx[2] - vx[0]}) continue;
+        const Box b = box(vx, vy);
+        const int bx0 = b.x0, by0 = b.y0, bx1 = b.x1, by1 = b.y1;
+        if (bx0 >= bx1 || by0 >= by1) continue;
+        const int w = bx1 - bx0, h = by1 - by0;
+        auto* scratch = static_cast<std::uint32_t*>(blendScratch_->pixels);
+        const int spitch = blendScratch_->pitch / 4;
+        for (int y = 0; y < h; ++y) FillPixels(scratch + y * spitch, w, 0);
+        SolidTriangle(scratch, spitch, bx0, by0, bx0, by0, bx1, by1, vx, vy, pixel);
+        SDL_Rect from{0, 0, w, h}, to{bx0, by0, w, h};
+        SDL_SetClipRect(target_, nullptr);  // `to` is already inside the clip; SDL sets its own before it draws
+        SDL_BlitSurface(blendScratch_, &from, target_, &to);
+    }
+    return true;
 }
 
 void Renderer::SubmitTexturedApart(const SDL_Vertex* verts, int count, const int* indices, int indexCount,
@@ -157,6 +407,10 @@ void Renderer::Submit(SDL_Vertex* verts, int count, const int* indices, int inde
         ++drawCalls_;
         return;
     }
+    if (!tex && DirectTriangles(verts, count, indices, indexCount)) {
+        ++drawCalls_;
+        return;
+    }
     SDL_Texture* t = nullptr;
     if (tex) {
         t = tex->Get(renderer_, serial_);
@@ -198,6 +452,19 @@ void Renderer::FillRect(const Affine2D& xf, const Rect& r, Color c) {
             Mix(&s, sizeof s);
             ++drawCalls_;
             return;
+        }
+        if (s.a == 255 || overwrite_) {
+            // Written as it is (no blending): straight into the target surface where there is one.
+            int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+            const bool near = std::fabs(fr.x) <= kFarPixel && std::fabs(fr.y) <= kFarPixel && fr.w <= kFarPixel &&
+                              fr.h <= kFarPixel;
+            if (near && DirectBounds(x0, y0, x1, y1)) {
+                const int rx0 = static_cast<int>(fr.x), ry0 = static_cast<int>(fr.y);
+                DirectFill(std::max(x0, rx0), std::max(y0, ry0), std::min(x1, rx0 + static_cast<int>(fr.w)),
+                           std::min(y1, ry0 + static_cast<int>(fr.h)), PixelOf(s));
+                ++drawCalls_;
+                return;
+            }
         }
         if (s.a == 255 && software_ && fr.w >= 16) {
             // SDL's software fill for wide rows uses streaming stores that stall on every row's unaligned

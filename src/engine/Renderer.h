@@ -20,8 +20,11 @@ namespace engine {
 
 class Renderer {
 public:
-    // Wraps an SDL renderer (not owned).
-    explicit Renderer(SDL_Renderer* renderer);
+    // Wraps an SDL renderer (not owned). `target` is the ARGB8888 surface a software renderer made with
+    // SDL_CreateSoftwareRenderer draws into (not owned; full-surface viewport, no render scale): opaque
+    // fills and solid shapes are then written into it directly, pixel for pixel what SDL would write, without
+    // SDL's per-triangle scan of the whole bounding box.
+    explicit Renderer(SDL_Renderer* renderer, SDL_Surface* target = nullptr);
     ~Renderer();
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
@@ -105,6 +108,12 @@ private:
                              const Texture* tex);
     void FillBand(std::span<const Vec2> outer, std::span<const Vec2> inner, const Affine2D& xf, Color c);
     void SetOpaque(bool opaque);
+    // Direct writes into the target surface: the pixel rect they may touch (surface cut by the clip), or
+    // false when they cannot be used now (no target, probing, an empty clip).
+    bool DirectBounds(int& x0, int& y0, int& x1, int& y1);
+    void DirectFill(int x0, int y0, int x1, int y1, std::uint32_t pixel);
+    // Triangles of one colour (snapped vertices): true when drawn directly.
+    bool DirectTriangles(const SDL_Vertex* verts, int count, const int* indices, int indexCount);
     void Mix(const void* data, std::size_t bytes);
     void MixTexture(const Texture* tex);
     bool probing_ = false;
@@ -114,6 +123,8 @@ private:
     bool software_ = false;  // SDL's software renderer (headless, or a window without a GPU)
 
     SDL_Renderer* renderer_ = nullptr;
+    SDL_Surface* target_ = nullptr;
+    SDL_Surface* blendScratch_ = nullptr;  // blended triangles are drawn into it before SDL blends them
     std::uint64_t serial_ = 0;
     std::vector<Rect> clips_;
     bool clipSet_ = false;  // the clip rect the SDL renderer has now
