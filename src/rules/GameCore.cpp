@@ -213,6 +213,17 @@ void GameCore::CheckTimerOnce() {
                 if (!interval || *interval <= 0) continue;
                 if (shop.GetAutoRefreshGoodsRemainder(type) > 0) continue;
                 DateTime& last = shop.lastAutoRefreshGoodsTime[type];
+                if (last == DateTime::MinValue()) {
+                    // A brand-new player's shop: renewed once, its period starting now. (Catching up from
+                    // the minimum date-time in whole single-precision intervals lands up to two hours
+                    // either side of now, so a new shop could renew twice in its first second and its
+                    // countdown would start anywhere, depending on the time of day.)
+                    scope.Open();
+                    last = now;
+                    shop.shopIsPrompts.insert_or_assign(type, true);
+                    RefreshShop(type, false);
+                    continue;
+                }
                 const float hours = static_cast<float>(now.SecondsSince(last) / 3600.0);
                 const int periods = static_cast<int>(hours / *interval);
                 // Due by the whole-second remainder but not yet a whole single-precision interval:

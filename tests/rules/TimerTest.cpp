@@ -95,6 +95,32 @@ TEST_F(TimerTest, ANewPlayersShopsAllRefreshOnTheFirstRun) {
     }
 }
 
+// Whatever the time of day or date, a new player's shops renew once on the first run and their periods
+// start then: nothing is due again a second later (the random source untouched) and each countdown shows
+// its whole interval.
+TEST_F(TimerTest, ANewPlayersShopsRenewOnceAndTheirPeriodsStartThen) {
+    const DateTime starts[] = {*DateTime::FromParts(2026, 12, 25, 6, 40, 15), *DateTime::FromParts(2026, 12, 25, 7, 0, 15),
+                               *DateTime::FromParts(2026, 12, 25, 12, 0, 15), *DateTime::FromParts(2026, 12, 25, 12, 20, 15),
+                               *DateTime::FromParts(2027, 6, 30, 23, 59, 59), *DateTime::FromParts(2030, 1, 1, 0, 0, 0)};
+    for (const DateTime start : starts) {
+        SCOPED_TRACE(start.Seconds());
+        *PlayerDatas::playerShopData = PlayerShopData();
+        GameCore::SetServerTime(start, clockMilliseconds_);
+        GameCore::CheckTimerOnce();
+        PlayerShopData& shop = *PlayerDatas::playerShopData;
+        for (const auto& member : EnumMembers<enShopType>()) {
+            SCOPED_TRACE(std::string(member.name));
+            EXPECT_EQ(shop.lastAutoRefreshGoodsTime.at(member.value), start);
+            EXPECT_DOUBLE_EQ(shop.GetAutoRefreshGoodsRemainder(member.value),
+                             static_cast<double>(GameDatas::RefreshShopSpaceTimes.at(member.value) * 3600.0f));
+        }
+        GameRandom before = CommonFunctions::Random();
+        AdvanceSeconds(1);
+        GameCore::CheckTimerOnce();
+        EXPECT_EQ(CommonFunctions::Random().NextUInt32(), before.NextUInt32());
+    }
+}
+
 TEST_F(TimerTest, ShopsRefreshByWholeIntervals) {
     PlayerShopData& shop = *PlayerDatas::playerShopData;
     for (const auto& member : EnumMembers<enShopType>()) {
