@@ -320,10 +320,12 @@ void BattleField::Step() {
     ++steppingDepth_;
     const std::size_t count = steppers_.size();
     for (std::size_t i = 0; i < count && i < steppers_.size(); ++i) {
-        if (BattleStepped* s = steppers_[i]) s->StepContacts();
+        BattleStepped* s = steppers_[i];
+        if (s && s->stepsContacts_) s->StepContacts();
     }
     for (std::size_t i = 0; i < count && i < steppers_.size(); ++i) {
-        if (BattleStepped* s = steppers_[i]) s->StepAnimation(kStep);
+        BattleStepped* s = steppers_[i];
+        if (s && s->stepsAnimation_) s->StepAnimation(kStep);
     }
     --steppingDepth_;
     if (steppingDepth_ == 0 && steppersDirty_) {

@@ -133,6 +133,8 @@ public:
     float GetBattleTime() const;
     bool IsCreateAllEnemyComplete() const { return currentEnemyCount == enemySumCount; }
     void ShowNumberText(PreBattleUnitItem& unit, const std::string& text, enBattleTextType kind);
+    // Whether anyone shows the numbers (without a listener the texts are not even made).
+    bool ShowsNumbers() const { return onShowNumber.ListenerCount() > 0; }
     void PlaySound(enSoundType type);
     void DoDungeonsBattleOver(BattleResultData& result, int dungeonId);
     void DoGameOver();

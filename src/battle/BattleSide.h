@@ -74,8 +74,15 @@ private:
         int halfWidth = 0;
         std::uint64_t seq = 0;
     };
+    // A unit in its grid cell, with a copy of its place and half width (kept up to date by Moved and
+    // BodyChanged), so a search reads the cell's memory alone.
+    struct Entry {
+        float x, y, z;
+        int halfWidth;
+        PreBattleUnitItem* unit;
+    };
     struct Cell {
-        std::vector<PreBattleUnitItem*> units;
+        std::vector<Entry> units;
     };
 
     static int CellOf(float v);
@@ -90,21 +97,36 @@ private:
                        static_cast<std::size_t>(cx - minCx_)];
     }
     void GridErase(PreBattleUnitItem* unit);
+    // Sides above the small-side limit keep the grid and the step's moves; smaller ones are walked.
+    bool Large() const;
+    // The side grew past the small-side limit: the grid is built and every unit's place is recorded.
+    void BecomeLarge();
+    // The side shrank to the small-side limit: the grid is dropped.
+    void BecomeSmall();
+    // The smallest edge distance from a place (and the units at it, when `ties` is given).
+    int Nearest(engine::Vec3 at, int halfWidth, std::vector<PreBattleUnitItem*>* ties) const;
     // Edge distance of `unit` from the sorter of record `s`, with the places at the time of that sort.
     int KeyAt(const SortRecord& s, const PreBattleUnitItem& unit) const;
-    // Whether a comes before b in the current order.
+    // Whether a comes before b in the current order (by the recorded sorts up to index `below`, then
+    // by the order before them).
     bool Before(const PreBattleUnitItem* a, const PreBattleUnitItem* b) const;
+    bool BeforeBelow(const PreBattleUnitItem* a, const PreBattleUnitItem* b, int below) const;
+    // Sorts units of this side into the current order.
+    void SortByOrder(std::vector<std::pair<int, PreBattleUnitItem*>>& keyed) const;
     void Materialise() const;
-    template <typename Visit>
-    void VisitRings(engine::Vec3 at, Visit&& visit) const;
 
     mutable List items_;
     mutable std::vector<SortRecord> sorts_;
     mutable std::uint64_t nextRank_ = 0;
     std::uint64_t lastMoveSeq_ = 0;
+    mutable bool movesRecorded_ = false;  // some unit has moves of this step recorded
     // Cells of the covered box [minCx_, maxCx_] x [minCy_, maxCy_], row by row.
     std::vector<Cell> cells_;
     int minCx_ = 0, maxCx_ = -1, minCy_ = 0, maxCy_ = -1;
+    // A box of cells that holds every unit (it grows as units move and is made tight again at the
+    // end of each step): searches need not look outside it.
+    int occMinCx_ = 0, occMaxCx_ = -1, occMinCy_ = 0, occMaxCy_ = -1;
+    void ResetOccupied();
     float tallest_ = 0.0f;
     int widest_ = 0;
     mutable std::vector<std::pair<int, PreBattleUnitItem*>> nearScratch_;

@@ -28,7 +28,7 @@ float Distance3(Vec3 a, Vec3 b) {
 
 }  // namespace
 
-PreBattleUnitItem::PreBattleUnitItem() = default;
+PreBattleUnitItem::PreBattleUnitItem() { stepsAnimation_ = true; }
 
 PreBattleUnitItem::~PreBattleUnitItem() { StopAllUnitRoutines(); }
 
@@ -119,7 +119,7 @@ engine::Routine PreBattleUnitItem::UnitRoutine() {
         co_await engine::EndOfFrame();
         if (dying_ || field_->IsOver()) co_return;
         BattleUnitBase& base = *battleUnitBase;
-        const float dTower = Distance3(field_->towerPosition, position_);
+        const Vec3 at = position_;  // the tower's distance is taken from here, when it is needed
         const float dAttack = base.GetBattleUnitAttackDistance();
 
         if (const auto* stuns = buffDict.find(enBuffType::Stun)) {
@@ -159,7 +159,7 @@ engine::Routine PreBattleUnitItem::UnitRoutine() {
                     const std::size_t index = static_cast<std::size_t>(std::max(0, slot)) % field_->areaList.size();
                     MoveToTarget(field_->areaList[index], true, true);
                 }
-            } else if (dTower <= dAttack) {
+            } else if (Distance3(field_->towerPosition, at) <= dAttack) {
                 AttackToDefenseTower();
             } else {
                 MoveToTarget(field_->towerPosition, false, false);
@@ -252,7 +252,7 @@ void PreBattleUnitItem::AttackToTargetList(const BattleUnitList& targets) {
         if (battleUnitBase->GetBattleUnitType() == enBattleUnitType::Long) {
             field_->LaunchProjectile(this, t);
         } else {
-            DoAttack(t, battleUnitBase->GetBattleUnitName() + "-近战普通攻击", -1);
+            DoAttack(t, "近战普通攻击", -1);
         }
     }
 }
@@ -299,7 +299,7 @@ void PreBattleUnitItem::MoveToTarget(Vec3 place, bool speedUp, bool isFormationA
 
 // ---- hits and heals ----
 
-void PreBattleUnitItem::DoAttack(PreBattleUnitItem* target, const std::string& /*label*/, int damage) {
+void PreBattleUnitItem::DoAttack(PreBattleUnitItem* target, std::string_view /*label*/, int damage) {
     BattleUnitBase& base = *battleUnitBase;
     if (base.isDie() || !target) return;
     const bool basic = damage == -1;
@@ -332,7 +332,7 @@ int PreBattleUnitItem::DoBeAttacked(int damage, bool critical) {
     if (base.isEnemy()) hasBeenHit_ = true;
     base.currentBlood -= damage;
     RefreshBloodValue();
-    if (IsShown()) {
+    if (IsShown() && field_->ShowsNumbers()) {
         field_->ShowNumberText(*this, "-" + std::to_string(damage),
                                critical ? enBattleTextType::CriticalDamage : enBattleTextType::Damage);
     }
@@ -374,7 +374,7 @@ void PreBattleUnitItem::DoBeCured(int amount) {
     base.currentBlood += amount;
     const int max = base.GetBattleUnitMaxBlood();
     if (base.currentBlood > max) base.currentBlood = max;
-    if (IsShown()) field_->ShowNumberText(*this, "+" + std::to_string(amount), enBattleTextType::Cure);
+    if (IsShown() && field_->ShowsNumbers()) field_->ShowNumberText(*this, "+" + std::to_string(amount), enBattleTextType::Cure);
     RefreshBloodValue();
     // A negative amount (a cure turned against its bearer) that empties the blood is a lethal hit.
     if (base.currentBlood <= 0) {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "battle/BattleSide.h"
@@ -62,7 +63,8 @@ public:
     void AttackToTargetList(const BattleUnitList& targets);
     bool AttackToDefenseTower();
     void MoveToTarget(engine::Vec3 place, bool speedUp, bool isFormationArea);
-    void DoAttack(PreBattleUnitItem* target, const std::string& label, int damage);
+    // `label` names the attack (a basic attack, or the skill's name).
+    void DoAttack(PreBattleUnitItem* target, std::string_view label, int damage);
     int DoBeAttacked(int damage, bool critical);
     void DoBeCured(int amount);
     void HandleDie();

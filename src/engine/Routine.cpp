@@ -200,6 +200,7 @@ void RoutineScheduler::Resume(detail::RoutineTask& task) {
 
 void RoutineScheduler::MarkStopped(detail::RoutineTask& task) {
     task.finished = true;
+    mayHaveEnded_ = true;
     task.wait = detail::WaitKind::None;
     if (task.hostNode) {
         task.hostNode->hostedRoutines_--;
@@ -281,6 +282,13 @@ void RoutineScheduler::RunEndOfFramePhase() {
 }
 
 void RoutineScheduler::Cleanup() {
+    // Every task that ends passes MarkStopped (an ending routine marks itself finished, then Resume
+    // marks it stopped), so without a call since the last clean-up there is nothing to remove.
+    if (!mayHaveEnded_) return;
+    mayHaveEnded_ = false;
+    if (std::any_of(tasks_.begin(), tasks_.end(), [](const auto& t) { return t->finished && t->running; })) {
+        mayHaveEnded_ = true;  // a running task that ended goes at a later clean-up
+    }
     if (std::none_of(tasks_.begin(), tasks_.end(),
                      [](const auto& t) { return t->finished && !t->running; })) {
         return;

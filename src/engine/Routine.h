@@ -180,6 +180,7 @@ private:
     double unscaledTime_ = 0.0;
     bool inEndPhase_ = false;
     int iterating_ = 0;
+    bool mayHaveEnded_ = false;  // a task was stopped or ended since the last clean-up
 };
 
 // A long-lived owner of routines (a manager object that is not a node). Its routines stop with it.
