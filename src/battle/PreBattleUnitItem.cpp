@@ -175,10 +175,7 @@ engine::Routine PreBattleUnitItem::UnitRoutine() {
                 base.lastAttackTime = now;
                 isAttackOver_ = false;
                 ++Stats().attacks;
-                ChangeAnimation(kAttack, false, [this] {
-                    isAttackOver_ = true;
-                    if (battleUnitBase && battleUnitBase->isAlive()) ChangeAnimation(kIdle, true, nullptr);
-                });
+                ChangeAnimationUntilAttackEnds(kAttack);
                 co_await engine::WaitSeconds(0.5f);
                 if (base.isAlive() && !dying_) AttackToTargetList(GetAttackTargetList());
                 if (dying_) co_return;
@@ -195,12 +192,34 @@ engine::Routine PreBattleUnitItem::UnitRoutine() {
 void PreBattleUnitItem::ChangeAnimation(const std::string& name, bool loop, std::function<void()> callback) {
     if (animation_.Current() == name) return;
     animation_.Play(name, loop);
-    if (callback) completionCallbacks_.push_back(std::move(callback));
+    if (callback) completionCallbacks_.push_back({std::move(callback), false});
+}
+
+void PreBattleUnitItem::ChangeAnimationUntilAttackEnds(const std::string& name) {
+    if (animation_.Current() == name) return;
+    animation_.Play(name, false);
+    // The attack's end is the same call whoever registered it, and running it twice in a row does
+    // nothing the first run did not: a run of them at the end of the list is kept as one.
+    if (!completionCallbacks_.empty() && completionCallbacks_.back().attackEnd) return;
+    completionCallbacks_.push_back({nullptr, true});
+}
+
+void PreBattleUnitItem::AttackEnded() {
+    isAttackOver_ = true;
+    if (battleUnitBase && battleUnitBase->isAlive()) ChangeAnimation(kIdle, true, nullptr);
 }
 
 void PreBattleUnitItem::RunCompletionCallbacks() {
     const std::size_t count = completionCallbacks_.size();
-    for (std::size_t i = 0; i < count && i < completionCallbacks_.size(); ++i) completionCallbacks_[i]();
+    for (std::size_t i = 0; i < count && i < completionCallbacks_.size(); ++i) {
+        if (completionCallbacks_[i].attackEnd) {
+            AttackEnded();
+        } else {
+            // A copy: the callback may register another one (the list may grow under it).
+            auto fn = completionCallbacks_[i].fn;
+            fn();
+        }
+    }
 }
 
 void PreBattleUnitItem::FaceToEnemy(const PreBattleUnitItem* target) {

@@ -126,6 +126,10 @@ private:
     // The same resolution as a lethal hit: Invincible keeps 1 blood, Revive restores it, else death.
     void ResolveLethal();
     void RunCompletionCallbacks();
+    // Plays a basic attack's animation; each completion from then on marks the attack over and goes
+    // back to the idle animation (while the unit lives).
+    void ChangeAnimationUntilAttackEnds(const std::string& name);
+    void AttackEnded();
 
     BattleField* field_ = nullptr;
     engine::Vec3 position_{};
@@ -155,5 +159,9 @@ private:
     float bodyHeight_ = 150.0f;
     // Completion callbacks: registered for the unit's life, all run at every completion of any of its
     // animations (those added while they run join from the next completion on).
-    std::vector<std::function<void()>> completionCallbacks_;
+    struct CompletionCallback {
+        std::function<void()> fn;
+        bool attackEnd = false;  // AttackEnded rather than fn
+    };
+    std::vector<CompletionCallback> completionCallbacks_;
 };
