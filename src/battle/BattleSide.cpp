@@ -371,26 +371,32 @@ int BattleSide::SortBy(const PreBattleUnitItem& sorter) {
     }
     if (!Large()) {
         // A small side is sorted at once (a stable sort, as the rules say): the list is its order.
-        Materialise();
-        keyScratch_.clear();
-        for (PreBattleUnitItem* u : items_) {
-            keyScratch_.emplace_back(
-                static_cast<int>(Distance3(sorter.position_, u->position_)) - sorter.halfWidth_ - u->halfWidth_, u);
-        }
-        for (std::size_t i = 1; i < keyScratch_.size(); ++i) {
-            const auto item = keyScratch_[i];
+        if (!sorts_.empty()) Materialise();
+        // An insertion sort that takes each unit's key as it comes to it.
+        const std::size_t n = items_.size();
+        keyScratch_.resize(n);
+        std::pair<int, PreBattleUnitItem*>* keyed = keyScratch_.data();
+        const Vec3 at = sorter.position_;
+        bool reordered = false;
+        for (std::size_t i = 0; i < n; ++i) {
+            PreBattleUnitItem* u = items_[i];
+            const int key = static_cast<int>(Distance3(at, u->position_)) - sorter.halfWidth_ - u->halfWidth_;
             std::size_t j = i;
-            while (j > 0 && keyScratch_[j - 1].first > item.first) {
-                keyScratch_[j] = keyScratch_[j - 1];
+            while (j > 0 && keyed[j - 1].first > key) {
+                keyed[j] = keyed[j - 1];
                 --j;
             }
-            keyScratch_[j] = item;
+            keyed[j] = {key, u};
+            reordered = reordered || j != i;
         }
-        for (std::size_t i = 0; i < keyScratch_.size(); ++i) {
-            items_[i] = keyScratch_[i].second;
-            items_[i]->sideRank_ = i;
+        // Ranks only compare units of the list: an unchanged order keeps them as they are.
+        if (reordered) {
+            for (std::size_t i = 0; i < n; ++i) {
+                items_[i] = keyed[i].second;
+                items_[i]->sideRank_ = i;
+            }
         }
-        return keyScratch_.front().first;
+        return keyed[0].first;
     }
     const int best = Nearest(sorter.position_, sorter.halfWidth_, &lastTies_);
     sorts_.push_back({sorter.position_, sorter.halfWidth_, ++g_seq});

@@ -56,6 +56,10 @@ public:
     // Appends every unit whose body may overlap the box [minX, maxX] x [minY, maxY] (a superset, in
     // no particular order).
     void InBox(float minX, float maxX, float minY, float maxY, List& out) const;
+    // Whether InBox answers with every unit of the side (a small side), and the units in the order
+    // InBox gives them then.
+    bool WalkedWhole() const { return !Large(); }
+    const List& Unordered() const { return items_; }
 
     // Sides of at most this many units (48 unless set) are sorted at once and walked whole, as the
     // rules describe it; larger ones use the grid and the recorded sorts. Both give the same answers.

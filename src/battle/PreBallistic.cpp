@@ -82,6 +82,16 @@ void PreBallistic::StepContacts() {
         OnTouch(u);
     };
     for (const BattleSide* side : {&field_->teammateBattleUnitItemList, &field_->enemyBattleUnitItemList}) {
+        if (side->WalkedWhole()) {
+            // Every unit of the side is a candidate (those it touches among them). A contact changes no
+            // list: a hit unit that dies leaves at the completion of its death, later in the step.
+            const BattleSide::List& units = side->Unordered();
+            for (std::size_t i = 0; i < units.size(); ++i) {
+                if (hit_) return;
+                consider(units[i]);
+            }
+            continue;
+        }
         scratch_.clear();
         side->InBox(position_.x - kRadius, position_.x + kRadius, position_.y - kRadius, position_.y + kRadius,
                     scratch_);

@@ -17,11 +17,9 @@ enum class WaitKind { None, NextFrame, EndOfFrame, Seconds, SecondsUnscaled, Unt
 struct RoutineTask {
     RoutineScheduler* scheduler = nullptr;
     std::uint64_t id = 0;
+    std::size_t slot = 0;  // index in the scheduler's lists (its wait is kept in the slot there)
     Routine::Handle root{};
     Routine::Handle current{};
-    WaitKind wait = WaitKind::None;
-    std::uint64_t frame = 0;  // frame in which the wait was registered (or the target frame for EndOfFrame)
-    double until = 0.0;
     std::function<bool()> pred;
     Node* hostNode = nullptr;
     const RoutineHost* host = nullptr;
@@ -75,7 +73,9 @@ std::coroutine_handle<> Routine::promise_type::FinalAwaiter::await_suspend(
     }
     if (p.task) {
         p.task->finished = true;
-        p.task->wait = detail::WaitKind::None;
+        auto& slot = p.task->scheduler->SlotOf(*p.task);
+        slot.wait = static_cast<std::uint8_t>(detail::WaitKind::None);
+        slot.live = false;
         if (p.error) {
             try {
                 std::rethrow_exception(p.error);
@@ -95,8 +95,9 @@ bool NextFrame::await_suspend(Routine::Handle h) const noexcept {
     auto* t = TaskOf(h);
     if (!t) return true;
     t->current = h;
-    t->wait = detail::WaitKind::NextFrame;
-    t->frame = t->scheduler->frame_;
+    auto& slot = t->scheduler->SlotOf(*t);
+    slot.wait = static_cast<std::uint8_t>(detail::WaitKind::NextFrame);
+    slot.frame = t->scheduler->frame_;
     return true;
 }
 
@@ -104,8 +105,9 @@ bool EndOfFrame::await_suspend(Routine::Handle h) const noexcept {
     auto* t = TaskOf(h);
     if (!t) return true;
     t->current = h;
-    t->wait = detail::WaitKind::EndOfFrame;
-    t->frame = t->scheduler->inEndPhase_ ? t->scheduler->frame_ + 1 : t->scheduler->frame_;
+    auto& slot = t->scheduler->SlotOf(*t);
+    slot.wait = static_cast<std::uint8_t>(detail::WaitKind::EndOfFrame);
+    slot.frame = t->scheduler->inEndPhase_ ? t->scheduler->frame_ + 1 : t->scheduler->frame_;
     return true;
 }
 
@@ -113,9 +115,10 @@ bool WaitSeconds::await_suspend(Routine::Handle h) const noexcept {
     auto* t = TaskOf(h);
     if (!t) return true;
     t->current = h;
-    t->wait = detail::WaitKind::Seconds;
-    t->frame = t->scheduler->frame_;
-    t->until = t->scheduler->time_ + static_cast<double>(seconds);
+    auto& slot = t->scheduler->SlotOf(*t);
+    slot.wait = static_cast<std::uint8_t>(detail::WaitKind::Seconds);
+    slot.frame = t->scheduler->frame_;
+    slot.until = t->scheduler->time_ + static_cast<double>(seconds);
     return true;
 }
 
@@ -123,9 +126,10 @@ bool WaitSecondsUnscaled::await_suspend(Routine::Handle h) const noexcept {
     auto* t = TaskOf(h);
     if (!t) return true;
     t->current = h;
-    t->wait = detail::WaitKind::SecondsUnscaled;
-    t->frame = t->scheduler->frame_;
-    t->until = t->scheduler->unscaledTime_ + static_cast<double>(seconds);
+    auto& slot = t->scheduler->SlotOf(*t);
+    slot.wait = static_cast<std::uint8_t>(detail::WaitKind::SecondsUnscaled);
+    slot.frame = t->scheduler->frame_;
+    slot.until = t->scheduler->unscaledTime_ + static_cast<double>(seconds);
     return true;
 }
 
@@ -133,8 +137,9 @@ bool WaitUntil::await_suspend(Routine::Handle h) {
     auto* t = TaskOf(h);
     if (!t) return true;
     t->current = h;
-    t->wait = detail::WaitKind::Until;
-    t->frame = t->scheduler->frame_;
+    auto& slot = t->scheduler->SlotOf(*t);
+    slot.wait = static_cast<std::uint8_t>(detail::WaitKind::Until);
+    slot.frame = t->scheduler->frame_;
     t->pred = std::move(pred);
     return true;
 }
@@ -178,7 +183,9 @@ RoutineHandle RoutineScheduler::Start(Routine routine, Node* hostNode, RoutineHo
     task->host = host;
     h.promise().task = task.get();
     if (hostNode) hostNode->hostedRoutines_++;
+    task->slot = tasks_.size();
     tasks_.push_back(task);
+    slots_.push_back({});
     RoutineHandle handle(task);
     Resume(*task);
     if (iterating_ == 0) Cleanup();
@@ -187,7 +194,11 @@ RoutineHandle RoutineScheduler::Start(Routine routine, Node* hostNode, RoutineHo
 
 void RoutineScheduler::Resume(detail::RoutineTask& task) {
     if (task.finished || !task.current) return;
-    task.wait = detail::WaitKind::None;
+    {
+        WaitSlot& slot = SlotOf(task);
+        slot.wait = static_cast<std::uint8_t>(detail::WaitKind::None);
+        slot.live = false;
+    }
     task.pred = nullptr;
     task.running = true;
     ++iterating_;
@@ -195,13 +206,20 @@ void RoutineScheduler::Resume(detail::RoutineTask& task) {
     h.resume();
     --iterating_;
     task.running = false;
+    SlotOf(task).live = !task.finished;  // (the lists may have grown meanwhile)
     if (task.finished) MarkStopped(task);
 }
+
+RoutineScheduler::WaitSlot& RoutineScheduler::SlotOf(const detail::RoutineTask& task) { return slots_[task.slot]; }
 
 void RoutineScheduler::MarkStopped(detail::RoutineTask& task) {
     task.finished = true;
     mayHaveEnded_ = true;
-    task.wait = detail::WaitKind::None;
+    {
+        WaitSlot& slot = SlotOf(task);
+        slot.wait = static_cast<std::uint8_t>(detail::WaitKind::None);
+        slot.live = false;
+    }
     if (task.hostNode) {
         task.hostNode->hostedRoutines_--;
         task.hostNode = nullptr;
@@ -250,19 +268,26 @@ void RoutineScheduler::RunResumePhase() {
     ++iterating_;
     std::size_t count = tasks_.size();
     for (std::size_t i = 0; i < count; ++i) {
-        detail::RoutineTask& t = *tasks_[i];
-        if (t.finished || t.running) continue;
+        const WaitSlot s = slots_[i];  // a copy: resuming may grow the lists
+        if (!s.live) continue;
         bool go = false;
-        switch (t.wait) {
-            case detail::WaitKind::NextFrame: go = frame_ > t.frame; break;
-            case detail::WaitKind::Seconds: go = frame_ > t.frame && time_ + kTimeEpsilon >= t.until; break;
+        switch (static_cast<detail::WaitKind>(s.wait)) {
+            case detail::WaitKind::NextFrame: go = frame_ > s.frame; break;
+            case detail::WaitKind::Seconds: go = frame_ > s.frame && time_ + kTimeEpsilon >= s.until; break;
             case detail::WaitKind::SecondsUnscaled:
-                go = frame_ > t.frame && unscaledTime_ + kTimeEpsilon >= t.until;
+                go = frame_ > s.frame && unscaledTime_ + kTimeEpsilon >= s.until;
                 break;
-            case detail::WaitKind::Until: go = frame_ > t.frame && (!t.pred || t.pred()); break;
+            case detail::WaitKind::Until: {
+                detail::RoutineTask& t = *tasks_[i];
+                go = frame_ > s.frame && (!t.pred || t.pred());
+                break;
+            }
             default: break;
         }
-        if (go && !t.finished) Resume(t);
+        if (go) {
+            detail::RoutineTask& t = *tasks_[i];
+            if (!t.finished) Resume(t);
+        }
     }
     --iterating_;
     if (iterating_ == 0) Cleanup();
@@ -273,9 +298,10 @@ void RoutineScheduler::RunEndOfFramePhase() {
     ++iterating_;
     std::size_t count = tasks_.size();
     for (std::size_t i = 0; i < count; ++i) {
-        detail::RoutineTask& t = *tasks_[i];
-        if (t.finished || t.running) continue;
-        if (t.wait == detail::WaitKind::EndOfFrame && frame_ >= t.frame) Resume(t);
+        const WaitSlot& s = slots_[i];
+        if (s.live && s.wait == static_cast<std::uint8_t>(detail::WaitKind::EndOfFrame) && frame_ >= s.frame) {
+            Resume(*tasks_[i]);
+        }
     }
     --iterating_;
     if (iterating_ == 0) Cleanup();
@@ -294,13 +320,21 @@ void RoutineScheduler::Cleanup() {
         return;
     }
     std::vector<std::shared_ptr<detail::RoutineTask>> dead;
-    std::erase_if(tasks_, [&](const std::shared_ptr<detail::RoutineTask>& t) {
-        if (t->finished && !t->running) {
-            dead.push_back(t);
-            return true;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < tasks_.size(); ++i) {
+        if (tasks_[i]->finished && !tasks_[i]->running) {
+            dead.push_back(std::move(tasks_[i]));
+            continue;
         }
-        return false;
-    });
+        if (kept != i) {
+            tasks_[kept] = std::move(tasks_[i]);
+            slots_[kept] = slots_[i];
+        }
+        tasks_[kept]->slot = kept;
+        ++kept;
+    }
+    tasks_.resize(kept);
+    slots_.resize(kept);
     // Destroying the frames runs the routines' destructors, which may start or stop other routines.
     ++iterating_;
     for (auto& t : dead) {

@@ -173,7 +173,17 @@ private:
     void MarkStopped(detail::RoutineTask& task);
     void Cleanup();
 
+    // What each task waits for, beside tasks_ (same index): the phases scan this compact array.
+    struct WaitSlot {
+        double until = 0.0;
+        std::uint64_t frame = 0;  // frame in which the wait was registered (or the target frame for EndOfFrame)
+        std::uint8_t wait = 0;    // detail::WaitKind
+        bool live = true;         // neither finished nor running
+    };
+    WaitSlot& SlotOf(const detail::RoutineTask& task);
+
     std::vector<std::shared_ptr<detail::RoutineTask>> tasks_;
+    std::vector<WaitSlot> slots_;
     std::uint64_t nextId_ = 0;
     std::uint64_t frame_ = 0;
     double time_ = 0.0;
