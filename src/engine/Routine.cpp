@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <limits>
 
 #include "engine/Log.h"
 #include "engine/Node.h"
@@ -98,6 +99,7 @@ bool NextFrame::await_suspend(Routine::Handle h) const noexcept {
     auto& slot = t->scheduler->SlotOf(*t);
     slot.wait = static_cast<std::uint8_t>(detail::WaitKind::NextFrame);
     slot.frame = t->scheduler->frame_;
+    t->scheduler->othersMayWait_ = true;
     return true;
 }
 
@@ -119,6 +121,7 @@ bool WaitSeconds::await_suspend(Routine::Handle h) const noexcept {
     slot.wait = static_cast<std::uint8_t>(detail::WaitKind::Seconds);
     slot.frame = t->scheduler->frame_;
     slot.until = t->scheduler->time_ + static_cast<double>(seconds);
+    t->scheduler->earliestUntil_ = std::min(t->scheduler->earliestUntil_, slot.until);
     return true;
 }
 
@@ -130,6 +133,7 @@ bool WaitSecondsUnscaled::await_suspend(Routine::Handle h) const noexcept {
     slot.wait = static_cast<std::uint8_t>(detail::WaitKind::SecondsUnscaled);
     slot.frame = t->scheduler->frame_;
     slot.until = t->scheduler->unscaledTime_ + static_cast<double>(seconds);
+    t->scheduler->othersMayWait_ = true;
     return true;
 }
 
@@ -140,6 +144,7 @@ bool WaitUntil::await_suspend(Routine::Handle h) {
     auto& slot = t->scheduler->SlotOf(*t);
     slot.wait = static_cast<std::uint8_t>(detail::WaitKind::Until);
     slot.frame = t->scheduler->frame_;
+    t->scheduler->othersMayWait_ = true;
     t->pred = std::move(pred);
     return true;
 }
@@ -265,8 +270,19 @@ void RoutineScheduler::SyncClock(const FrameTime& frame) {
 }
 
 void RoutineScheduler::RunResumePhase() {
+    // Nothing waits for a frame or a condition, and the earliest timed wait is still to come: no task
+    // of this phase would go on (the bounds are never later than the true ones).
+    if (!othersMayWait_ && time_ + kTimeEpsilon < earliestUntil_) {
+        if (iterating_ == 0) Cleanup();
+        return;
+    }
     ++iterating_;
     std::size_t count = tasks_.size();
+    // The bounds are worked out again from the waits this pass leaves (and those made meanwhile).
+    double earliest = std::numeric_limits<double>::infinity();
+    bool others = false;
+    earliestUntil_ = std::numeric_limits<double>::infinity();
+    othersMayWait_ = false;
     for (std::size_t i = 0; i < count; ++i) {
         const WaitSlot s = slots_[i];  // a copy: resuming may grow the lists
         if (!s.live) continue;
@@ -287,8 +303,15 @@ void RoutineScheduler::RunResumePhase() {
         if (go) {
             detail::RoutineTask& t = *tasks_[i];
             if (!t.finished) Resume(t);
+        } else if (s.wait == static_cast<std::uint8_t>(detail::WaitKind::Seconds)) {
+            earliest = std::min(earliest, s.until);
+        } else if (s.wait != static_cast<std::uint8_t>(detail::WaitKind::EndOfFrame) &&
+                   s.wait != static_cast<std::uint8_t>(detail::WaitKind::None)) {
+            others = true;
         }
     }
+    earliestUntil_ = std::min(earliestUntil_, earliest);
+    othersMayWait_ = othersMayWait_ || others;
     --iterating_;
     if (iterating_ == 0) Cleanup();
 }

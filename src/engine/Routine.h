@@ -191,6 +191,10 @@ private:
     bool inEndPhase_ = false;
     int iterating_ = 0;
     bool mayHaveEnded_ = false;  // a task was stopped or ended since the last clean-up
+    // No WaitSeconds ends before this scaled time, and no other wait of the resume phase is pending
+    // unless othersMayWait_: a resume phase that finds both so has nothing to resume.
+    double earliestUntil_ = 0.0;
+    bool othersMayWait_ = true;
 };
 
 // A long-lived owner of routines (a manager object that is not a node). Its routines stop with it.
