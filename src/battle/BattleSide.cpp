@@ -15,6 +15,8 @@ std::size_t kWalkBelow = 48;
 
 // Sequence numbers of moves and sorts, shared by every side: a sort sees the moves made before it.
 std::uint64_t g_seq = 0;
+// Identities of sides (a side takes a new one when cleared).
+std::uint64_t g_sideIds = 0;
 
 float Distance3(Vec3 a, Vec3 b) {
     const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
@@ -32,6 +34,8 @@ Vec3 BattleSide::PlaceAt(const PreBattleUnitItem& u, std::uint64_t seq) {
 
 void BattleSide::SetSmallSideLimit(std::size_t units) { kWalkBelow = units; }
 
+BattleSide::BattleSide() : id_(++g_sideIds) {}
+
 int BattleSide::CellOf(float v) { return static_cast<int>(std::floor(v / kCell)); }
 
 // ---- the list ----
@@ -39,6 +43,7 @@ int BattleSide::CellOf(float v) { return static_cast<int>(std::floor(v / kCell))
 void BattleSide::push_back(PreBattleUnitItem* unit) {
     if (!unit) return;
     unit->side_ = this;
+    unit->sideSlot_ = nextSlot_++;
     unit->sideRank_ = nextRank_++;
     unit->sideJoin_ = static_cast<int>(sorts_.size());
     unit->sideMoves_.clear();
@@ -105,6 +110,8 @@ void BattleSide::clear() {
     items_.clear();
     sorts_.clear();
     movesRecorded_ = false;
+    id_ = ++g_sideIds;
+    nextSlot_ = 0;
     lastTiesSeq_ = 0;
     cells_.clear();
     minCx_ = minCy_ = 0;
@@ -377,10 +384,26 @@ int BattleSide::SortBy(const PreBattleUnitItem& sorter) {
         keyScratch_.resize(n);
         std::pair<int, PreBattleUnitItem*>* keyed = keyScratch_.data();
         const Vec3 at = sorter.position_;
+        // A key depends on the two places and half widths alone: one the sorter found before, with
+        // neither unit changed since, is taken as it is.
+        PreBattleUnitItem& self = const_cast<PreBattleUnitItem&>(sorter);
+        if (self.sortKeysSide_ != id_ || self.sortKeysStamp_ != sorter.placeStamp_) {
+            self.sortKeys_.clear();
+            self.sortKeysSide_ = id_;
+            self.sortKeysStamp_ = sorter.placeStamp_;
+        }
+        if (self.sortKeys_.size() < nextSlot_) self.sortKeys_.resize(nextSlot_);
+        PreBattleUnitItem::SortKey* known = self.sortKeys_.data();
         bool reordered = false;
         for (std::size_t i = 0; i < n; ++i) {
             PreBattleUnitItem* u = items_[i];
-            const int key = static_cast<int>(Distance3(at, u->position_)) - sorter.halfWidth_ - u->halfWidth_;
+            PreBattleUnitItem::SortKey& k = known[u->sideSlot_];
+            if (k.unit != u || k.stamp != u->placeStamp_) {
+                k.unit = u;
+                k.stamp = u->placeStamp_;
+                k.key = static_cast<int>(Distance3(at, u->position_)) - sorter.halfWidth_ - u->halfWidth_;
+            }
+            const int key = k.key;
             std::size_t j = i;
             while (j > 0 && keyed[j - 1].first > key) {
                 keyed[j] = keyed[j - 1];

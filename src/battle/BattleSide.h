@@ -23,7 +23,7 @@ class BattleSide {
 public:
     using List = std::vector<PreBattleUnitItem*>;
 
-    BattleSide() = default;
+    BattleSide();
     BattleSide(const BattleSide&) = delete;
     BattleSide& operator=(const BattleSide&) = delete;
 
@@ -120,6 +120,8 @@ private:
     void Materialise() const;
 
     mutable List items_;
+    std::uint64_t id_ = 0;  // this side's identity until it is cleared (a fresh one then)
+    std::uint32_t nextSlot_ = 0;
     mutable std::vector<SortRecord> sorts_;
     mutable std::uint64_t nextRank_ = 0;
     std::uint64_t lastMoveSeq_ = 0;

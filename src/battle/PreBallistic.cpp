@@ -88,7 +88,14 @@ void PreBallistic::StepContacts() {
             const BattleSide::List& units = side->Unordered();
             for (std::size_t i = 0; i < units.size(); ++i) {
                 if (hit_) return;
-                consider(units[i]);
+                PreBattleUnitItem* u = units[i];
+                // consider's first test: a unit out of reach along x that the projectile was not
+                // touching changes nothing.
+                if (touching_.empty() &&
+                    !(std::abs(position_.x - u->Position().x) <= static_cast<float>(u->HalfWidth()) + kRadius)) {
+                    continue;
+                }
+                consider(u);
             }
             continue;
         }

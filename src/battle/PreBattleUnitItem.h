@@ -153,6 +153,18 @@ private:
     std::size_t sideCellIndex_ = 0;
     bool sideInGrid_ = false;
     std::vector<std::pair<std::uint64_t, engine::Vec3>> sideMoves_;
+    std::uint32_t sideSlot_ = 0;    // the unit's number on its side (never reused while the side lasts)
+    std::uint32_t placeStamp_ = 0;  // changes whenever the place or the half width changes
+    // Edge distances of the units of a small side from this unit, as its latest sorts found them (by
+    // side number, with the place stamps they were taken at), while this unit stays where it was.
+    struct SortKey {
+        const PreBattleUnitItem* unit = nullptr;
+        std::uint32_t stamp = 0;
+        int key = 0;
+    };
+    std::vector<SortKey> sortKeys_;
+    std::uint64_t sortKeysSide_ = 0;
+    std::uint32_t sortKeysStamp_ = 0;
     engine::Vec3 sideStepStart_{};
     int statsIndex_ = -1;
     int halfWidth_ = 30;
