@@ -387,20 +387,21 @@ int BattleSide::SortBy(const PreBattleUnitItem& sorter) {
         // A key depends on the two places and half widths alone: one the sorter found before, with
         // neither unit changed since, is taken as it is.
         PreBattleUnitItem& self = const_cast<PreBattleUnitItem&>(sorter);
-        if (self.sortKeysSide_ != id_ || self.sortKeysStamp_ != sorter.placeStamp_) {
+        if (self.sortKeysSide_ != id_) {
             self.sortKeys_.clear();
             self.sortKeysSide_ = id_;
-            self.sortKeysStamp_ = sorter.placeStamp_;
         }
+        const std::uint32_t sorterStamp = sorter.placeStamp_;
         if (self.sortKeys_.size() < nextSlot_) self.sortKeys_.resize(nextSlot_);
         PreBattleUnitItem::SortKey* known = self.sortKeys_.data();
         bool reordered = false;
         for (std::size_t i = 0; i < n; ++i) {
             PreBattleUnitItem* u = items_[i];
             PreBattleUnitItem::SortKey& k = known[u->sideSlot_];
-            if (k.unit != u || k.stamp != u->placeStamp_) {
+            if (k.unit != u || k.stamp != u->placeStamp_ || k.sorterStamp != sorterStamp) {
                 k.unit = u;
                 k.stamp = u->placeStamp_;
+                k.sorterStamp = sorterStamp;
                 k.key = static_cast<int>(Distance3(at, u->position_)) - sorter.halfWidth_ - u->halfWidth_;
             }
             const int key = k.key;

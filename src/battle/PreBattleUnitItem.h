@@ -159,12 +159,12 @@ private:
     // side number, with the place stamps they were taken at), while this unit stays where it was.
     struct SortKey {
         const PreBattleUnitItem* unit = nullptr;
-        std::uint32_t stamp = 0;
+        std::uint32_t stamp = 0;        // the unit's place stamp
+        std::uint32_t sorterStamp = 0;  // this unit's place stamp
         int key = 0;
     };
     std::vector<SortKey> sortKeys_;
     std::uint64_t sortKeysSide_ = 0;
-    std::uint32_t sortKeysStamp_ = 0;
     engine::Vec3 sideStepStart_{};
     int statsIndex_ = -1;
     int halfWidth_ = 30;
