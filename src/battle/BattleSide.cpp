@@ -379,10 +379,12 @@ int BattleSide::SortBy(const PreBattleUnitItem& sorter) {
     if (!Large()) {
         // A small side is sorted at once (a stable sort, as the rules say): the list is its order.
         if (!sorts_.empty()) Materialise();
-        // An insertion sort that takes each unit's key as it comes to it.
+        // An insertion sort that takes each unit's key as it comes to it. Each entry is the key (made
+        // unsigned, so it orders as the key does) above the unit's index in the list: ordering the
+        // entries orders by key and keeps the list's order among equal keys.
         const std::size_t n = items_.size();
-        keyScratch_.resize(n);
-        std::pair<int, PreBattleUnitItem*>* keyed = keyScratch_.data();
+        orderScratch_.resize(n);
+        std::uint64_t* keyed = orderScratch_.data();
         const Vec3 at = sorter.position_;
         // A key depends on the two places and half widths alone: one the sorter found before, with
         // neither unit changed since, is taken as it is.
@@ -404,23 +406,26 @@ int BattleSide::SortBy(const PreBattleUnitItem& sorter) {
                 k.sorterStamp = sorterStamp;
                 k.key = static_cast<int>(Distance3(at, u->position_)) - sorter.halfWidth_ - u->halfWidth_;
             }
-            const int key = k.key;
+            const std::uint64_t entry =
+                (static_cast<std::uint64_t>(static_cast<std::uint32_t>(k.key) ^ 0x80000000u) << 32) | i;
             std::size_t j = i;
-            while (j > 0 && keyed[j - 1].first > key) {
+            while (j > 0 && keyed[j - 1] > entry) {
                 keyed[j] = keyed[j - 1];
                 --j;
             }
-            keyed[j] = {key, u};
+            keyed[j] = entry;
             reordered = reordered || j != i;
         }
+        const int head = static_cast<int>(static_cast<std::uint32_t>(keyed[0] >> 32) ^ 0x80000000u);
         // Ranks only compare units of the list: an unchanged order keeps them as they are.
         if (reordered) {
+            unitScratch_.assign(items_.begin(), items_.end());
             for (std::size_t i = 0; i < n; ++i) {
-                items_[i] = keyed[i].second;
+                items_[i] = unitScratch_[static_cast<std::size_t>(keyed[i] & 0xffffffffu)];
                 items_[i]->sideRank_ = i;
             }
         }
-        return keyed[0].first;
+        return head;
     }
     const int best = Nearest(sorter.position_, sorter.halfWidth_, &lastTies_);
     sorts_.push_back({sorter.position_, sorter.halfWidth_, ++g_seq});

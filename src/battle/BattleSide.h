@@ -136,7 +136,8 @@ private:
     float tallest_ = 0.0f;
     int widest_ = 0;
     mutable std::vector<std::pair<int, PreBattleUnitItem*>> nearScratch_;
-    std::vector<std::pair<int, PreBattleUnitItem*>> keyScratch_;
+    std::vector<std::uint64_t> orderScratch_;
+    List unitScratch_;
     // The units at the smallest edge distance found by the latest sort (valid while lastTiesSeq_ is its
     // sequence number).
     std::vector<PreBattleUnitItem*> lastTies_;
