@@ -9,7 +9,7 @@ using engine::Vec3;
 
 namespace {
 
-constexpr float kCell = 64.0f;
+constexpr float kCell = 128.0f;
 // Sides of at most this many units are sorted at once and walked whole instead of searched.
 std::size_t kWalkBelow = 48;
 
@@ -44,6 +44,7 @@ void BattleSide::push_back(PreBattleUnitItem* unit) {
     if (!unit) return;
     unit->side_ = this;
     unit->sideSlot_ = nextSlot_++;
+    bySlot_.push_back(unit);
     unit->sideRank_ = nextRank_++;
     unit->sideJoin_ = static_cast<int>(sorts_.size());
     unit->sideMoves_.clear();
@@ -95,6 +96,7 @@ void BattleSide::Remove(PreBattleUnitItem* unit) {
     const auto it = std::find(items_.begin(), items_.end(), unit);
     if (it == items_.end()) return;
     const bool wasLarge = Large();
+    if (unit->sideSlot_ < bySlot_.size() && bySlot_[unit->sideSlot_] == unit) bySlot_[unit->sideSlot_] = nullptr;
     items_.erase(it);
     GridErase(unit);
     lastTiesSeq_ = 0;
@@ -112,6 +114,7 @@ void BattleSide::clear() {
     movesRecorded_ = false;
     id_ = ++g_sideIds;
     nextSlot_ = 0;
+    bySlot_.clear();
     lastTiesSeq_ = 0;
     cells_.clear();
     minCx_ = minCy_ = 0;
@@ -308,18 +311,21 @@ inline float CellDistance2(float x, float y, int cx, int cy) {
 
 }  // namespace
 
-int BattleSide::Nearest(Vec3 at, int halfWidth, std::vector<PreBattleUnitItem*>* ties) const {
+int BattleSide::Nearest(Vec3 at, int halfWidth, std::vector<PreBattleUnitItem*>* ties, int cap) const {
     int best = 0;
     bool found = false;
+    const bool capped = cap != std::numeric_limits<int>::max();
+    // A unit, cell or ring beyond this edge distance cannot hold the answer.
+    auto bound = [&] { return found ? std::min(best, cap) : cap; };
     // The edge distance of a unit at centre distance d (d as Distance3 gives it).
     auto consider = [&](float x, float y, float z, int uHalf, PreBattleUnitItem* u) {
         const float dx = at.x - x, dy = at.y - y, dz = at.z - z;
         const float d2 = dx * dx + dy * dy + dz * dz;
-        if (found) {
-            // The unit is further than the best when its truncated distance exceeds best + both halves,
-            // that is when the distance reaches limit = best + both halves + 1 (sqrt is correctly
-            // rounded and monotonic, so d2 >= limit^2 means sqrt(d2) >= limit).
-            const long long limit = static_cast<long long>(best) + halfWidth + uHalf + 1;
+        if (found || capped) {
+            // The unit is further than the bound when its truncated distance exceeds bound + both
+            // halves, that is when the distance reaches limit = bound + both halves + 1 (sqrt is
+            // correctly rounded and monotonic, so d2 >= limit^2 means sqrt(d2) >= limit).
+            const long long limit = static_cast<long long>(bound()) + halfWidth + uHalf + 1;
             if (limit <= 0 || static_cast<double>(d2) >= static_cast<double>(limit) * static_cast<double>(limit)) return;
         }
         const int e = static_cast<int>(std::sqrt(d2)) - halfWidth - uHalf;
@@ -345,10 +351,10 @@ int BattleSide::Nearest(Vec3 at, int halfWidth, std::vector<PreBattleUnitItem*>*
     auto cell = [&](int x, int y) {
         const auto& units = CellAt(x, y)->units;
         if (units.empty()) return;
-        if (found) {
+        if (found || capped) {
             // No unit of a cell is nearer than the cell's square: one at least `far` away (a margin of
-            // 3 for rounding) is at an edge distance above the best.
-            const float far = static_cast<float>(best + halfWidth + widest_ + 3);
+            // 3 for rounding) is at an edge distance above the bound.
+            const float far = static_cast<float>(static_cast<double>(bound()) + halfWidth + widest_ + 3);
             if (far > 0.0f && CellDistance2(at.x, at.y, x, y) >= far * far) return;
         }
         for (const Entry& e : units) consider(e.x, e.y, e.z, e.halfWidth, e.unit);
@@ -365,7 +371,7 @@ int BattleSide::Nearest(Vec3 at, int halfWidth, std::vector<PreBattleUnitItem*>*
             }
         }
         // Every unit of ring r + 1 is at least r cells away, so at an edge distance of at least this.
-        if (found && static_cast<int>(static_cast<float>(r) * kCell) - halfWidth - widest_ > best) break;
+        if ((found || capped) && static_cast<long long>(static_cast<float>(r) * kCell) - halfWidth - widest_ > bound()) break;
     }
     return best;
 }
@@ -427,7 +433,19 @@ int BattleSide::SortBy(const PreBattleUnitItem& sorter) {
         }
         return head;
     }
-    const int best = Nearest(sorter.position_, sorter.halfWidth_, &lastTies_);
+    // The unit that was nearest at the sorter's latest sort bounds the search.
+    int cap = std::numeric_limits<int>::max();
+    if (sorter.nearestSide_ == id_ && sorter.nearestSlot_ < bySlot_.size()) {
+        if (const PreBattleUnitItem* hint = bySlot_[sorter.nearestSlot_]) {
+            cap = static_cast<int>(Distance3(sorter.position_, hint->position_)) - sorter.halfWidth_ - hint->halfWidth_;
+        }
+    }
+    const int best = Nearest(sorter.position_, sorter.halfWidth_, &lastTies_, cap);
+    if (!lastTies_.empty()) {
+        PreBattleUnitItem& self = const_cast<PreBattleUnitItem&>(sorter);
+        self.nearestSide_ = id_;
+        self.nearestSlot_ = lastTies_.front()->sideSlot_;
+    }
     sorts_.push_back({sorter.position_, sorter.halfWidth_, ++g_seq});
     lastTiesSeq_ = g_seq;  // the head is among these until something moves or leaves
     return best;

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "engine/Math.h"
@@ -108,7 +109,9 @@ private:
     // The side shrank to the small-side limit: the grid is dropped.
     void BecomeSmall();
     // The smallest edge distance from a place (and the units at it, when `ties` is given).
-    int Nearest(engine::Vec3 at, int halfWidth, std::vector<PreBattleUnitItem*>* ties) const;
+    // `cap` is a bound the smallest edge distance is known not to exceed (it only saves work).
+    int Nearest(engine::Vec3 at, int halfWidth, std::vector<PreBattleUnitItem*>* ties,
+                int cap = std::numeric_limits<int>::max()) const;
     // Edge distance of `unit` from the sorter of record `s`, with the places at the time of that sort.
     int KeyAt(const SortRecord& s, const PreBattleUnitItem& unit) const;
     // Whether a comes before b in the current order (by the recorded sorts up to index `below`, then
@@ -122,6 +125,7 @@ private:
     mutable List items_;
     std::uint64_t id_ = 0;  // this side's identity until it is cleared (a fresh one then)
     std::uint32_t nextSlot_ = 0;
+    List bySlot_;  // the units by side number (null once gone)
     mutable std::vector<SortRecord> sorts_;
     mutable std::uint64_t nextRank_ = 0;
     std::uint64_t lastMoveSeq_ = 0;

@@ -165,6 +165,10 @@ private:
     };
     std::vector<SortKey> sortKeys_;
     std::uint64_t sortKeysSide_ = 0;
+    // The nearest unit of the large side this unit sorted last (side identity and number): its edge
+    // distance bounds the next search.
+    std::uint64_t nearestSide_ = 0;
+    std::uint32_t nearestSlot_ = 0;
     engine::Vec3 sideStepStart_{};
     int statsIndex_ = -1;
     int halfWidth_ = 30;
