@@ -7,6 +7,13 @@
 
 using engine::Vec3;
 
+// The searches' per-unit steps are small and hot: the compiler is asked to inline them.
+#if defined(__GNUC__)
+#define FK_INLINE __attribute__((always_inline))
+#else
+#define FK_INLINE
+#endif
+
 namespace {
 
 constexpr float kCell = 128.0f;
@@ -318,7 +325,7 @@ int BattleSide::Nearest(Vec3 at, int halfWidth, std::vector<PreBattleUnitItem*>*
     // A unit, cell or ring beyond this edge distance cannot hold the answer.
     auto bound = [&] { return found ? std::min(best, cap) : cap; };
     // The edge distance of a unit at centre distance d (d as Distance3 gives it).
-    auto consider = [&](float x, float y, float z, int uHalf, PreBattleUnitItem* u) {
+    auto consider = [&](float x, float y, float z, int uHalf, PreBattleUnitItem* u) FK_INLINE {
         const float dx = at.x - x, dy = at.y - y, dz = at.z - z;
         const float d2 = dx * dx + dy * dy + dz * dz;
         if (found || capped) {
@@ -348,7 +355,7 @@ int BattleSide::Nearest(Vec3 at, int halfWidth, std::vector<PreBattleUnitItem*>*
     const int bx0 = occMinCx_, bx1 = occMaxCx_, by0 = occMinCy_, by1 = occMaxCy_;
     const int first = std::max({0, bx0 - cx, cx - bx1, by0 - cy, cy - by1});
     const int reach = std::max({std::abs(cx - bx0), std::abs(cx - bx1), std::abs(cy - by0), std::abs(cy - by1)});
-    auto cell = [&](int x, int y) {
+    auto cell = [&](int x, int y) FK_INLINE {
         const auto& units = CellAt(x, y)->units;
         if (units.empty()) return;
         if (found || capped) {
@@ -510,7 +517,7 @@ void BattleSide::Near(const PreBattleUnitItem& unit, float radius, List& out) co
     out.clear();
     const Vec3 at = unit.position_;
     // The same test as the caller's: inside the radius, not at the very place.
-    auto consider = [&](float x, float y, float z, PreBattleUnitItem* u) {
+    auto consider = [&](float x, float y, float z, PreBattleUnitItem* u) FK_INLINE {
         const float ax = at.x - x, ay = at.y - y, az = at.z - z;
         const float d2 = ax * ax + ay * ay + az * az;
         if (d2 < radius * radius && d2 > 0.0f) out.push_back(u);
