@@ -224,6 +224,7 @@ private:
     int shownSeconds_ = 0;  // the seconds and kills the captions show
     int shownKills_ = -1;
     std::vector<BattleStepped*> steppers_;
+    int contactSteppers_ = 0;  // registered steppers that step contacts (projectiles)
     int steppingDepth_ = 0;
     bool steppersDirty_ = false;
     std::vector<std::unique_ptr<PreBattleUnitItem>> units_;

@@ -542,7 +542,8 @@ void BattleSide::Near(const PreBattleUnitItem& unit, float radius, List& out) co
     }
     if (out.size() <= 1) return;
     if (sorts_.empty()) {
-        std::sort(out.begin(), out.end(), [](auto* a, auto* b) { return a->sideRank_ < b->sideRank_; });
+        // A small side was walked in its order already (ranks rise along the list).
+        if (Large()) std::sort(out.begin(), out.end(), [](auto* a, auto* b) { return a->sideRank_ < b->sideRank_; });
         return;
     }
     std::vector<std::pair<int, PreBattleUnitItem*>>& keyed = nearScratch_;
