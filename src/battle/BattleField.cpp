@@ -56,6 +56,7 @@ void BattleField::Register(BattleStepped* s) {
     s->steppedBy_ = this;
     s->stepIndex_ = static_cast<int>(steppers_.size());
     steppers_.push_back(s);
+    if (s->stepsContacts_) ++contactSteppers_;
 }
 
 void BattleField::Unregister(BattleStepped* s) {
@@ -63,6 +64,7 @@ void BattleField::Unregister(BattleStepped* s) {
     if (s->stepIndex_ >= 0 && static_cast<std::size_t>(s->stepIndex_) < steppers_.size() &&
         steppers_[static_cast<std::size_t>(s->stepIndex_)] == s) {
         steppers_[static_cast<std::size_t>(s->stepIndex_)] = nullptr;
+        if (s->stepsContacts_) --contactSteppers_;
     }
     s->steppedBy_ = nullptr;
     s->stepIndex_ = -1;
@@ -319,11 +321,13 @@ void BattleField::Step() {
 
     ++steppingDepth_;
     const std::size_t count = steppers_.size();
-    for (std::size_t i = 0; i < count && i < steppers_.size(); ++i) {
-        if (BattleStepped* s = steppers_[i]) s->StepContacts();
+    for (std::size_t i = 0; i < count && i < steppers_.size() && contactSteppers_ > 0; ++i) {
+        BattleStepped* s = steppers_[i];
+        if (s && s->stepsContacts_) s->StepContacts();
     }
     for (std::size_t i = 0; i < count && i < steppers_.size(); ++i) {
-        if (BattleStepped* s = steppers_[i]) s->StepAnimation(kStep);
+        BattleStepped* s = steppers_[i];
+        if (s && s->stepsAnimation_) s->StepAnimation(kStep);
     }
     --steppingDepth_;
     if (steppingDepth_ == 0 && steppersDirty_) {

@@ -133,6 +133,8 @@ public:
     float GetBattleTime() const;
     bool IsCreateAllEnemyComplete() const { return currentEnemyCount == enemySumCount; }
     void ShowNumberText(PreBattleUnitItem& unit, const std::string& text, enBattleTextType kind);
+    // Whether anyone shows the numbers (without a listener the texts are not even made).
+    bool ShowsNumbers() const { return onShowNumber.ListenerCount() > 0; }
     void PlaySound(enSoundType type);
     void DoDungeonsBattleOver(BattleResultData& result, int dungeonId);
     void DoGameOver();
@@ -222,6 +224,7 @@ private:
     int shownSeconds_ = 0;  // the seconds and kills the captions show
     int shownKills_ = -1;
     std::vector<BattleStepped*> steppers_;
+    int contactSteppers_ = 0;  // registered steppers that step contacts (projectiles)
     int steppingDepth_ = 0;
     bool steppersDirty_ = false;
     std::vector<std::unique_ptr<PreBattleUnitItem>> units_;

@@ -7,14 +7,23 @@
 
 using engine::Vec3;
 
+// The searches' per-unit steps are small and hot: the compiler is asked to inline them.
+#if defined(__GNUC__)
+#define FK_INLINE __attribute__((always_inline))
+#else
+#define FK_INLINE
+#endif
+
 namespace {
 
-constexpr float kCell = 64.0f;
+constexpr float kCell = 128.0f;
 // Sides of at most this many units are sorted at once and walked whole instead of searched.
 std::size_t kWalkBelow = 48;
 
 // Sequence numbers of moves and sorts, shared by every side: a sort sees the moves made before it.
 std::uint64_t g_seq = 0;
+// Identities of sides (a side takes a new one when cleared).
+std::uint64_t g_sideIds = 0;
 
 float Distance3(Vec3 a, Vec3 b) {
     const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
@@ -32,6 +41,8 @@ Vec3 BattleSide::PlaceAt(const PreBattleUnitItem& u, std::uint64_t seq) {
 
 void BattleSide::SetSmallSideLimit(std::size_t units) { kWalkBelow = units; }
 
+BattleSide::BattleSide() : id_(++g_sideIds) {}
+
 int BattleSide::CellOf(float v) { return static_cast<int>(std::floor(v / kCell)); }
 
 // ---- the list ----
@@ -39,24 +50,65 @@ int BattleSide::CellOf(float v) { return static_cast<int>(std::floor(v / kCell))
 void BattleSide::push_back(PreBattleUnitItem* unit) {
     if (!unit) return;
     unit->side_ = this;
+    unit->sideSlot_ = nextSlot_++;
+    bySlot_.push_back(unit);
     unit->sideRank_ = nextRank_++;
     unit->sideJoin_ = static_cast<int>(sorts_.size());
     unit->sideMoves_.clear();
     unit->sideStepStart_ = unit->position_;
     items_.push_back(unit);
     unit->sideInGrid_ = false;
-    GridInsert(unit);
     tallest_ = std::max(tallest_, unit->bodyHeight_);
     widest_ = std::max(widest_, unit->halfWidth_);
+    if (items_.size() == kWalkBelow + 1) {
+        BecomeLarge();
+    } else if (Large()) {
+        GridInsert(unit);
+    }
+}
+
+bool BattleSide::Large() const { return items_.size() > kWalkBelow; }
+
+void BattleSide::ResetOccupied() {
+    occMinCx_ = occMinCy_ = 0;
+    occMaxCx_ = occMaxCy_ = -1;
+}
+
+void BattleSide::BecomeLarge() {
+    cells_.clear();
+    minCx_ = minCy_ = 0;
+    maxCx_ = maxCy_ = -1;
+    ResetOccupied();
+    for (PreBattleUnitItem* u : items_) {
+        u->sideInGrid_ = false;
+        GridInsert(u);
+    }
+    // While small, moves are not recorded: every unit's place as of now is, for the sorts to come
+    // (earlier sorts never read it: it is later than all of them).
+    const std::uint64_t seq = ++g_seq;
+    for (PreBattleUnitItem* u : items_) u->sideMoves_.emplace_back(seq, u->position_);
+    lastMoveSeq_ = seq;
+    movesRecorded_ = true;
+}
+
+void BattleSide::BecomeSmall() {
+    for (PreBattleUnitItem* u : items_) u->sideInGrid_ = false;
+    cells_.clear();
+    minCx_ = minCy_ = 0;
+    maxCx_ = maxCy_ = -1;
+    ResetOccupied();
 }
 
 void BattleSide::Remove(PreBattleUnitItem* unit) {
     const auto it = std::find(items_.begin(), items_.end(), unit);
     if (it == items_.end()) return;
+    const bool wasLarge = Large();
+    if (unit->sideSlot_ < bySlot_.size() && bySlot_[unit->sideSlot_] == unit) bySlot_[unit->sideSlot_] = nullptr;
     items_.erase(it);
     GridErase(unit);
     lastTiesSeq_ = 0;
     unit->side_ = nullptr;
+    if (wasLarge && !Large()) BecomeSmall();
 }
 
 void BattleSide::clear() {
@@ -66,10 +118,15 @@ void BattleSide::clear() {
     }
     items_.clear();
     sorts_.clear();
+    movesRecorded_ = false;
+    id_ = ++g_sideIds;
+    nextSlot_ = 0;
+    bySlot_.clear();
     lastTiesSeq_ = 0;
     cells_.clear();
     minCx_ = minCy_ = 0;
     maxCx_ = maxCy_ = -1;
+    ResetOccupied();
     tallest_ = 0.0f;
     widest_ = 0;
 }
@@ -93,8 +150,12 @@ int BattleSide::KeyAt(const SortRecord& s, const PreBattleUnitItem& unit) const 
 }
 
 bool BattleSide::Before(const PreBattleUnitItem* a, const PreBattleUnitItem* b) const {
+    return BeforeBelow(a, b, static_cast<int>(sorts_.size()));
+}
+
+bool BattleSide::BeforeBelow(const PreBattleUnitItem* a, const PreBattleUnitItem* b, int below) const {
     const int from = std::max(a->sideJoin_, b->sideJoin_);
-    for (int k = static_cast<int>(sorts_.size()) - 1; k >= from; --k) {
+    for (int k = below - 1; k >= from; --k) {
         const SortRecord& s = sorts_[static_cast<std::size_t>(k)];
         const int ka = KeyAt(s, *a), kb = KeyAt(s, *b);
         if (ka != kb) return ka < kb;
@@ -103,20 +164,28 @@ bool BattleSide::Before(const PreBattleUnitItem* a, const PreBattleUnitItem* b) 
     return a->sideRank_ < b->sideRank_;
 }
 
-void BattleSide::Materialise() const {
-    if (sorts_.empty()) return;
-    // The latest sort decides most pairs: its keys are worked out once.
+void BattleSide::SortByOrder(std::vector<std::pair<int, PreBattleUnitItem*>>& keyed) const {
+    // The latest sort decides most pairs: its keys are worked out once per unit; a tie there goes to
+    // the sorts before it.
     const SortRecord& last = sorts_.back();
     const int lastIndex = static_cast<int>(sorts_.size()) - 1;
-    std::vector<std::pair<int, PreBattleUnitItem*>>& keyed = nearScratch_;
-    keyed.clear();
-    for (PreBattleUnitItem* u : items_) keyed.emplace_back(u->sideJoin_ <= lastIndex ? KeyAt(last, *u) : 0, u);
+    for (auto& [key, u] : keyed) key = u->sideJoin_ <= lastIndex ? KeyAt(last, *u) : 0;
     std::sort(keyed.begin(), keyed.end(), [&](const auto& x, const auto& y) {
-        if (x.second->sideJoin_ <= lastIndex && y.second->sideJoin_ <= lastIndex && x.first != y.first) {
-            return x.first < y.first;
+        const bool both = x.second->sideJoin_ <= lastIndex && y.second->sideJoin_ <= lastIndex;
+        if (both) {
+            if (x.first != y.first) return x.first < y.first;
+            return BeforeBelow(x.second, y.second, lastIndex);
         }
         return Before(x.second, y.second);
     });
+}
+
+void BattleSide::Materialise() const {
+    if (sorts_.empty()) return;
+    std::vector<std::pair<int, PreBattleUnitItem*>>& keyed = nearScratch_;
+    keyed.clear();
+    for (PreBattleUnitItem* u : items_) keyed.emplace_back(0, u);
+    SortByOrder(keyed);
     for (std::size_t i = 0; i < keyed.size(); ++i) {
         PreBattleUnitItem* u = keyed[i].second;
         items_[i] = u;
@@ -127,14 +196,29 @@ void BattleSide::Materialise() const {
     }
     nextRank_ = items_.size();
     sorts_.clear();
+    movesRecorded_ = false;
 }
 
 void BattleSide::EndStep() {
     Materialise();
+    if (!movesRecorded_) return;
+    if (Large()) ResetOccupied();
     for (PreBattleUnitItem* u : items_) {
         u->sideMoves_.clear();
         u->sideStepStart_ = u->position_;
+        if (u->sideInGrid_) {
+            if (occMaxCx_ < occMinCx_) {
+                occMinCx_ = occMaxCx_ = u->sideCellX_;
+                occMinCy_ = occMaxCy_ = u->sideCellY_;
+            } else {
+                occMinCx_ = std::min(occMinCx_, u->sideCellX_);
+                occMaxCx_ = std::max(occMaxCx_, u->sideCellX_);
+                occMinCy_ = std::min(occMinCy_, u->sideCellY_);
+                occMaxCy_ = std::max(occMaxCy_, u->sideCellY_);
+            }
+        }
     }
+    movesRecorded_ = false;
 }
 
 // ---- grid ----
@@ -169,7 +253,16 @@ void BattleSide::GridInsert(PreBattleUnitItem* unit) {
     unit->sideCellY_ = cy;
     unit->sideCellIndex_ = cell.units.size();
     unit->sideInGrid_ = true;
-    cell.units.push_back(unit);
+    if (occMaxCx_ < occMinCx_) {
+        occMinCx_ = occMaxCx_ = cx;
+        occMinCy_ = occMaxCy_ = cy;
+    } else {
+        occMinCx_ = std::min(occMinCx_, cx);
+        occMaxCx_ = std::max(occMaxCx_, cx);
+        occMinCy_ = std::min(occMinCy_, cy);
+        occMaxCy_ = std::max(occMaxCy_, cy);
+    }
+    cell.units.push_back({unit->position_.x, unit->position_.y, unit->position_.z, unit->halfWidth_, unit});
 }
 
 void BattleSide::GridErase(PreBattleUnitItem* unit) {
@@ -179,71 +272,70 @@ void BattleSide::GridErase(PreBattleUnitItem* unit) {
     if (!c) return;
     auto& units = const_cast<Cell*>(c)->units;
     const std::size_t i = unit->sideCellIndex_;
-    if (i >= units.size() || units[i] != unit) return;
+    if (i >= units.size() || units[i].unit != unit) return;
     units[i] = units.back();
-    units[i]->sideCellIndex_ = i;
+    units[i].unit->sideCellIndex_ = i;
     units.pop_back();
 }
 
 void BattleSide::Moved(PreBattleUnitItem& unit) {
+    if (!Large()) return;  // a small side is walked whole and sorted at once: no grid, no move records
     const std::uint64_t seq = ++g_seq;
     unit.sideMoves_.emplace_back(seq, unit.position_);
     lastMoveSeq_ = seq;
+    movesRecorded_ = true;
     const int cx = CellOf(unit.position_.x), cy = CellOf(unit.position_.y);
-    if (cx != unit.sideCellX_ || cy != unit.sideCellY_) {
+    if (!unit.sideInGrid_ || cx != unit.sideCellX_ || cy != unit.sideCellY_) {
         GridErase(&unit);
         GridInsert(&unit);
+    } else {
+        Entry& e = const_cast<Cell*>(CellAt(cx, cy))->units[unit.sideCellIndex_];
+        e.x = unit.position_.x;
+        e.y = unit.position_.y;
+        e.z = unit.position_.z;
     }
 }
 
 void BattleSide::BodyChanged(const PreBattleUnitItem& unit) {
     tallest_ = std::max(tallest_, unit.bodyHeight_);
     widest_ = std::max(widest_, unit.halfWidth_);
-}
-
-template <typename Visit>
-void BattleSide::VisitRings(Vec3 at, Visit&& visit) const {
-    // A small side is faster walked than searched.
-    if (items_.size() <= kWalkBelow) {
-        for (PreBattleUnitItem* u : items_) visit(u);
-        return;
-    }
-    // visit(unit) for the units of ring r (only the cells inside the side's bounds), then KeepGoing says
-    // whether ring r + 1 is needed.
-    const int cx = CellOf(at.x), cy = CellOf(at.y);
-    const int reach =
-        std::max({std::abs(cx - minCx_), std::abs(cx - maxCx_), std::abs(cy - minCy_), std::abs(cy - maxCy_)});
-    auto cell = [&](int x, int y) {
-        for (PreBattleUnitItem* u : CellAt(x, y)->units) visit(u);
-    };
-    for (int r = 0; r <= reach; ++r) {
-        const int x0 = std::max(cx - r, minCx_), x1 = std::min(cx + r, maxCx_);
-        const int y0 = std::max(cy - r, minCy_), y1 = std::min(cy + r, maxCy_);
-        for (int x = x0; x <= x1; ++x) {
-            if (x == cx - r || x == cx + r) {
-                for (int y = y0; y <= y1; ++y) cell(x, y);
-            } else {
-                if (cy - r >= minCy_ && cy - r <= maxCy_) cell(x, cy - r);
-                if (r > 0 && cy + r >= minCy_ && cy + r <= maxCy_) cell(x, cy + r);
-            }
+    if (unit.sideInGrid_) {
+        if (const Cell* c = CellAt(unit.sideCellX_, unit.sideCellY_)) {
+            const_cast<Cell*>(c)->units[unit.sideCellIndex_].halfWidth = unit.halfWidth_;
         }
-        // Every unit of ring r + 1 is at least r cells away.
-        if (!visit.KeepGoing(static_cast<float>(r) * kCell)) return;
     }
 }
 
 namespace {
 
-// Collects the units of the smallest edge distance from a place.
-struct NearestVisit {
-    Vec3 at;
-    int halfWidth;
-    int widest;  // the largest half width on the side
+// The square of the distance from (x, y) to the square of grid cell (cx, cy) (0 inside it).
+inline float CellDistance2(float x, float y, int cx, int cy) {
+    const float x0 = static_cast<float>(cx) * kCell, y0 = static_cast<float>(cy) * kCell;
+    const float dx = x < x0 ? x0 - x : (x > x0 + kCell ? x - (x0 + kCell) : 0.0f);
+    const float dy = y < y0 ? y0 - y : (y > y0 + kCell ? y - (y0 + kCell) : 0.0f);
+    return dx * dx + dy * dy;
+}
+
+}  // namespace
+
+int BattleSide::Nearest(Vec3 at, int halfWidth, std::vector<PreBattleUnitItem*>* ties, int cap) const {
     int best = 0;
     bool found = false;
-    std::vector<PreBattleUnitItem*>* ties = nullptr;
-    void operator()(PreBattleUnitItem* u) {
-        const int e = static_cast<int>(Distance3(at, u->Position())) - halfWidth - u->HalfWidth();
+    const bool capped = cap != std::numeric_limits<int>::max();
+    // A unit, cell or ring beyond this edge distance cannot hold the answer.
+    auto bound = [&] { return found ? std::min(best, cap) : cap; };
+    // The edge distance of a unit at centre distance d (d as Distance3 gives it).
+    auto consider = [&](float x, float y, float z, int uHalf, PreBattleUnitItem* u) FK_INLINE {
+        const float dx = at.x - x, dy = at.y - y, dz = at.z - z;
+        const float d2 = dx * dx + dy * dy + dz * dz;
+        if (found || capped) {
+            // The unit is further than the bound when its truncated distance exceeds bound + both
+            // halves, that is when the distance reaches limit = bound + both halves + 1 (sqrt is
+            // correctly rounded and monotonic, so d2 >= limit^2 means sqrt(d2) >= limit).
+            const long long limit = static_cast<long long>(bound()) + halfWidth + uHalf + 1;
+            if (limit <= 0 || static_cast<double>(d2) >= static_cast<double>(limit) * static_cast<double>(limit)) return;
+        }
+        const int e = static_cast<int>(std::sqrt(d2)) - halfWidth - uHalf;
         if (!found || e < best) {
             found = true;
             best = e;
@@ -251,14 +343,45 @@ struct NearestVisit {
         } else if (e == best && ties) {
             ties->push_back(u);
         }
+    };
+    if (!Large()) {
+        for (PreBattleUnitItem* u : items_) consider(u->position_.x, u->position_.y, u->position_.z, u->halfWidth_, u);
+        return best;
     }
-    bool KeepGoing(float minDistance) const {
-        // A unit further than minDistance is at an edge distance of at least this much.
-        return !found || static_cast<int>(minDistance) - halfWidth - widest <= best;
+    if (occMaxCx_ < occMinCx_) return best;
+    // Rings around the place's cell, clipped to the box that holds the units: rings that miss the box
+    // are skipped.
+    const int cx = CellOf(at.x), cy = CellOf(at.y);
+    const int bx0 = occMinCx_, bx1 = occMaxCx_, by0 = occMinCy_, by1 = occMaxCy_;
+    const int first = std::max({0, bx0 - cx, cx - bx1, by0 - cy, cy - by1});
+    const int reach = std::max({std::abs(cx - bx0), std::abs(cx - bx1), std::abs(cy - by0), std::abs(cy - by1)});
+    auto cell = [&](int x, int y) FK_INLINE {
+        const auto& units = CellAt(x, y)->units;
+        if (units.empty()) return;
+        if (found || capped) {
+            // No unit of a cell is nearer than the cell's square: one at least `far` away (a margin of
+            // 3 for rounding) is at an edge distance above the bound.
+            const float far = static_cast<float>(static_cast<double>(bound()) + halfWidth + widest_ + 3);
+            if (far > 0.0f && CellDistance2(at.x, at.y, x, y) >= far * far) return;
+        }
+        for (const Entry& e : units) consider(e.x, e.y, e.z, e.halfWidth, e.unit);
+    };
+    for (int r = first; r <= reach; ++r) {
+        const int x0 = std::max(cx - r, bx0), x1 = std::min(cx + r, bx1);
+        const int y0 = std::max(cy - r, by0), y1 = std::min(cy + r, by1);
+        for (int x = x0; x <= x1; ++x) {
+            if (x == cx - r || x == cx + r) {
+                for (int y = y0; y <= y1; ++y) cell(x, y);
+            } else {
+                if (cy - r >= by0 && cy - r <= by1) cell(x, cy - r);
+                if (r > 0 && cy + r >= by0 && cy + r <= by1) cell(x, cy + r);
+            }
+        }
+        // Every unit of ring r + 1 is at least r cells away, so at an edge distance of at least this.
+        if ((found || capped) && static_cast<long long>(static_cast<float>(r) * kCell) - halfWidth - widest_ > bound()) break;
     }
-};
-
-}  // namespace
+    return best;
+}
 
 int BattleSide::SortBy(const PreBattleUnitItem& sorter) {
     if (items_.empty()) return 0;
@@ -266,35 +389,73 @@ int BattleSide::SortBy(const PreBattleUnitItem& sorter) {
         return static_cast<int>(Distance3(sorter.position_, items_.front()->position_)) - sorter.halfWidth_ -
                items_.front()->halfWidth_;
     }
-    if (items_.size() <= kWalkBelow) {
+    if (!Large()) {
         // A small side is sorted at once (a stable sort, as the rules say): the list is its order.
-        Materialise();
-        keyScratch_.clear();
-        for (PreBattleUnitItem* u : items_) {
-            keyScratch_.emplace_back(
-                static_cast<int>(Distance3(sorter.position_, u->position_)) - sorter.halfWidth_ - u->halfWidth_, u);
+        if (!sorts_.empty()) Materialise();
+        // An insertion sort that takes each unit's key as it comes to it. Each entry is the key (made
+        // unsigned, so it orders as the key does) above the unit's index in the list: ordering the
+        // entries orders by key and keeps the list's order among equal keys.
+        const std::size_t n = items_.size();
+        orderScratch_.resize(n);
+        std::uint64_t* keyed = orderScratch_.data();
+        const Vec3 at = sorter.position_;
+        // A key depends on the two places and half widths alone: one the sorter found before, with
+        // neither unit changed since, is taken as it is.
+        PreBattleUnitItem& self = const_cast<PreBattleUnitItem&>(sorter);
+        if (self.sortKeysSide_ != id_) {
+            self.sortKeys_.clear();
+            self.sortKeysSide_ = id_;
         }
-        for (std::size_t i = 1; i < keyScratch_.size(); ++i) {
-            const auto item = keyScratch_[i];
+        const std::uint32_t sorterStamp = sorter.placeStamp_;
+        if (self.sortKeys_.size() < nextSlot_) self.sortKeys_.resize(nextSlot_);
+        PreBattleUnitItem::SortKey* known = self.sortKeys_.data();
+        bool reordered = false;
+        for (std::size_t i = 0; i < n; ++i) {
+            PreBattleUnitItem* u = items_[i];
+            PreBattleUnitItem::SortKey& k = known[u->sideSlot_];
+            if (k.unit != u || k.stamp != u->placeStamp_ || k.sorterStamp != sorterStamp) {
+                k.unit = u;
+                k.stamp = u->placeStamp_;
+                k.sorterStamp = sorterStamp;
+                k.key = static_cast<int>(Distance3(at, u->position_)) - sorter.halfWidth_ - u->halfWidth_;
+            }
+            const std::uint64_t entry =
+                (static_cast<std::uint64_t>(static_cast<std::uint32_t>(k.key) ^ 0x80000000u) << 32) | i;
             std::size_t j = i;
-            while (j > 0 && keyScratch_[j - 1].first > item.first) {
-                keyScratch_[j] = keyScratch_[j - 1];
+            while (j > 0 && keyed[j - 1] > entry) {
+                keyed[j] = keyed[j - 1];
                 --j;
             }
-            keyScratch_[j] = item;
+            keyed[j] = entry;
+            reordered = reordered || j != i;
         }
-        for (std::size_t i = 0; i < keyScratch_.size(); ++i) {
-            items_[i] = keyScratch_[i].second;
-            items_[i]->sideRank_ = i;
+        const int head = static_cast<int>(static_cast<std::uint32_t>(keyed[0] >> 32) ^ 0x80000000u);
+        // Ranks only compare units of the list: an unchanged order keeps them as they are.
+        if (reordered) {
+            unitScratch_.assign(items_.begin(), items_.end());
+            for (std::size_t i = 0; i < n; ++i) {
+                items_[i] = unitScratch_[static_cast<std::size_t>(keyed[i] & 0xffffffffu)];
+                items_[i]->sideRank_ = i;
+            }
         }
-        return keyScratch_.front().first;
+        return head;
     }
-    NearestVisit v{sorter.position_, sorter.halfWidth_, widest_};
-    v.ties = &lastTies_;
-    VisitRings(sorter.position_, v);
+    // The unit that was nearest at the sorter's latest sort bounds the search.
+    int cap = std::numeric_limits<int>::max();
+    if (sorter.nearestSide_ == id_ && sorter.nearestSlot_ < bySlot_.size()) {
+        if (const PreBattleUnitItem* hint = bySlot_[sorter.nearestSlot_]) {
+            cap = static_cast<int>(Distance3(sorter.position_, hint->position_)) - sorter.halfWidth_ - hint->halfWidth_;
+        }
+    }
+    const int best = Nearest(sorter.position_, sorter.halfWidth_, &lastTies_, cap);
+    if (!lastTies_.empty()) {
+        PreBattleUnitItem& self = const_cast<PreBattleUnitItem&>(sorter);
+        self.nearestSide_ = id_;
+        self.nearestSlot_ = lastTies_.front()->sideSlot_;
+    }
     sorts_.push_back({sorter.position_, sorter.halfWidth_, ++g_seq});
     lastTiesSeq_ = g_seq;  // the head is among these until something moves or leaves
-    return v.best;
+    return best;
 }
 
 PreBattleUnitItem* BattleSide::front() const {
@@ -306,9 +467,7 @@ PreBattleUnitItem* BattleSide::front() const {
         std::vector<PreBattleUnitItem*> found;
         const std::vector<PreBattleUnitItem*>* candidates = &lastTies_;
         if (lastTiesSeq_ != last.seq) {
-            NearestVisit v{last.place, last.halfWidth, widest_};
-            v.ties = &found;
-            VisitRings(last.place, v);
+            Nearest(last.place, last.halfWidth, &found);
             candidates = &found;
         }
         const std::vector<PreBattleUnitItem*>& ties = *candidates;
@@ -354,61 +513,48 @@ void BattleSide::First(int n, List& out) const {
     }
 }
 
-namespace {
-
-struct RadiusVisit {
-    const PreBattleUnitItem* self;
-    float radius;
-    std::vector<PreBattleUnitItem*>* out;
-    void operator()(PreBattleUnitItem* u) {
-        if (u == self) return;
-        const Vec3 a = self->Position() - u->Position();
-        const float d2 = a.x * a.x + a.y * a.y + a.z * a.z;
-        if (d2 < radius * radius && d2 > 0.0f) out->push_back(u);
-    }
-    bool KeepGoing(float minDistance) const { return minDistance < radius; }
-};
-
-}  // namespace
-
 void BattleSide::Near(const PreBattleUnitItem& unit, float radius, List& out) const {
     out.clear();
-    RadiusVisit v{&unit, radius, &out};
-    if (items_.size() <= kWalkBelow) {
-        for (PreBattleUnitItem* u : items_) v(u);
+    const Vec3 at = unit.position_;
+    // The same test as the caller's: inside the radius, not at the very place.
+    auto consider = [&](float x, float y, float z, PreBattleUnitItem* u) FK_INLINE {
+        const float ax = at.x - x, ay = at.y - y, az = at.z - z;
+        const float d2 = ax * ax + ay * ay + az * az;
+        if (d2 < radius * radius && d2 > 0.0f) out.push_back(u);
+    };
+    if (!Large()) {
+        for (PreBattleUnitItem* u : items_) {
+            if (u != &unit) consider(u->position_.x, u->position_.y, u->position_.z, u);
+        }
     } else {
-        // The cells the square around the circle touches.
-        const Vec3 at = unit.position_;
-        const int x0 = std::max(CellOf(at.x - radius), minCx_), x1 = std::min(CellOf(at.x + radius), maxCx_);
-        const int y0 = std::max(CellOf(at.y - radius), minCy_), y1 = std::min(CellOf(at.y + radius), maxCy_);
+        // The cells the square around the circle touches, but those wholly outside the circle.
+        const int x0 = std::max(CellOf(at.x - radius), occMinCx_), x1 = std::min(CellOf(at.x + radius), occMaxCx_);
+        const int y0 = std::max(CellOf(at.y - radius), occMinCy_), y1 = std::min(CellOf(at.y + radius), occMaxCy_);
         for (int y = y0; y <= y1; ++y) {
             for (int x = x0; x <= x1; ++x) {
-                for (PreBattleUnitItem* u : CellAt(x, y)->units) v(u);
+                const auto& units = CellAt(x, y)->units;
+                if (units.empty() || CellDistance2(at.x, at.y, x, y) > (radius + 1.0f) * (radius + 1.0f)) continue;
+                for (const Entry& e : units) {
+                    if (e.unit != &unit) consider(e.x, e.y, e.z, e.unit);
+                }
             }
         }
     }
     if (out.size() <= 1) return;
     if (sorts_.empty()) {
-        std::sort(out.begin(), out.end(), [](auto* a, auto* b) { return a->sideRank_ < b->sideRank_; });
+        // A small side was walked in its order already (ranks rise along the list).
+        if (Large()) std::sort(out.begin(), out.end(), [](auto* a, auto* b) { return a->sideRank_ < b->sideRank_; });
         return;
     }
-    // The latest sort decides most pairs: its keys are worked out once per unit.
-    const SortRecord& last = sorts_.back();
-    const int lastIndex = static_cast<int>(sorts_.size()) - 1;
     std::vector<std::pair<int, PreBattleUnitItem*>>& keyed = nearScratch_;
     keyed.clear();
-    for (PreBattleUnitItem* u : out) keyed.emplace_back(u->sideJoin_ <= lastIndex ? KeyAt(last, *u) : 0, u);
-    std::sort(keyed.begin(), keyed.end(), [&](const auto& x, const auto& y) {
-        if (x.second->sideJoin_ <= lastIndex && y.second->sideJoin_ <= lastIndex && x.first != y.first) {
-            return x.first < y.first;
-        }
-        return Before(x.second, y.second);
-    });
+    for (PreBattleUnitItem* u : out) keyed.emplace_back(0, u);
+    SortByOrder(keyed);
     for (std::size_t i = 0; i < keyed.size(); ++i) out[i] = keyed[i].second;
 }
 
 void BattleSide::InBox(float minX, float maxX, float minY, float maxY, List& out) const {
-    if (items_.size() <= kWalkBelow) {
+    if (!Large()) {
         out.insert(out.end(), items_.begin(), items_.end());
         return;
     }
@@ -417,8 +563,7 @@ void BattleSide::InBox(float minX, float maxX, float minY, float maxY, List& out
     const int y0 = CellOf(minY - tallest_), y1 = CellOf(maxY);
     for (int x = std::max(x0, minCx_); x <= std::min(x1, maxCx_); ++x) {
         for (int y = std::max(y0, minCy_); y <= std::min(y1, maxCy_); ++y) {
-            const auto& units = CellAt(x, y)->units;
-            out.insert(out.end(), units.begin(), units.end());
+            for (const Entry& e : CellAt(x, y)->units) out.push_back(e.unit);
         }
     }
 }

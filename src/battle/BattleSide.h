@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "engine/Math.h"
@@ -23,7 +24,7 @@ class BattleSide {
 public:
     using List = std::vector<PreBattleUnitItem*>;
 
-    BattleSide() = default;
+    BattleSide();
     BattleSide(const BattleSide&) = delete;
     BattleSide& operator=(const BattleSide&) = delete;
 
@@ -56,6 +57,10 @@ public:
     // Appends every unit whose body may overlap the box [minX, maxX] x [minY, maxY] (a superset, in
     // no particular order).
     void InBox(float minX, float maxX, float minY, float maxY, List& out) const;
+    // Whether InBox answers with every unit of the side (a small side), and the units in the order
+    // InBox gives them then.
+    bool WalkedWhole() const { return !Large(); }
+    const List& Unordered() const { return items_; }
 
     // Sides of at most this many units (48 unless set) are sorted at once and walked whole, as the
     // rules describe it; larger ones use the grid and the recorded sorts. Both give the same answers.
@@ -74,8 +79,15 @@ private:
         int halfWidth = 0;
         std::uint64_t seq = 0;
     };
+    // A unit in its grid cell, with a copy of its place and half width (kept up to date by Moved and
+    // BodyChanged), so a search reads the cell's memory alone.
+    struct Entry {
+        float x, y, z;
+        int halfWidth;
+        PreBattleUnitItem* unit;
+    };
     struct Cell {
-        std::vector<PreBattleUnitItem*> units;
+        std::vector<Entry> units;
     };
 
     static int CellOf(float v);
@@ -90,25 +102,46 @@ private:
                        static_cast<std::size_t>(cx - minCx_)];
     }
     void GridErase(PreBattleUnitItem* unit);
+    // Sides above the small-side limit keep the grid and the step's moves; smaller ones are walked.
+    bool Large() const;
+    // The side grew past the small-side limit: the grid is built and every unit's place is recorded.
+    void BecomeLarge();
+    // The side shrank to the small-side limit: the grid is dropped.
+    void BecomeSmall();
+    // The smallest edge distance from a place (and the units at it, when `ties` is given).
+    // `cap` is a bound the smallest edge distance is known not to exceed (it only saves work).
+    int Nearest(engine::Vec3 at, int halfWidth, std::vector<PreBattleUnitItem*>* ties,
+                int cap = std::numeric_limits<int>::max()) const;
     // Edge distance of `unit` from the sorter of record `s`, with the places at the time of that sort.
     int KeyAt(const SortRecord& s, const PreBattleUnitItem& unit) const;
-    // Whether a comes before b in the current order.
+    // Whether a comes before b in the current order (by the recorded sorts up to index `below`, then
+    // by the order before them).
     bool Before(const PreBattleUnitItem* a, const PreBattleUnitItem* b) const;
+    bool BeforeBelow(const PreBattleUnitItem* a, const PreBattleUnitItem* b, int below) const;
+    // Sorts units of this side into the current order.
+    void SortByOrder(std::vector<std::pair<int, PreBattleUnitItem*>>& keyed) const;
     void Materialise() const;
-    template <typename Visit>
-    void VisitRings(engine::Vec3 at, Visit&& visit) const;
 
     mutable List items_;
+    std::uint64_t id_ = 0;  // this side's identity until it is cleared (a fresh one then)
+    std::uint32_t nextSlot_ = 0;
+    List bySlot_;  // the units by side number (null once gone)
     mutable std::vector<SortRecord> sorts_;
     mutable std::uint64_t nextRank_ = 0;
     std::uint64_t lastMoveSeq_ = 0;
+    mutable bool movesRecorded_ = false;  // some unit has moves of this step recorded
     // Cells of the covered box [minCx_, maxCx_] x [minCy_, maxCy_], row by row.
     std::vector<Cell> cells_;
     int minCx_ = 0, maxCx_ = -1, minCy_ = 0, maxCy_ = -1;
+    // A box of cells that holds every unit (it grows as units move and is made tight again at the
+    // end of each step): searches need not look outside it.
+    int occMinCx_ = 0, occMaxCx_ = -1, occMinCy_ = 0, occMaxCy_ = -1;
+    void ResetOccupied();
     float tallest_ = 0.0f;
     int widest_ = 0;
     mutable std::vector<std::pair<int, PreBattleUnitItem*>> nearScratch_;
-    std::vector<std::pair<int, PreBattleUnitItem*>> keyScratch_;
+    std::vector<std::uint64_t> orderScratch_;
+    List unitScratch_;
     // The units at the smallest edge distance found by the latest sort (valid while lastTiesSeq_ is its
     // sequence number).
     std::vector<PreBattleUnitItem*> lastTies_;

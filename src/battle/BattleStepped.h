@@ -16,6 +16,11 @@ public:
     virtual void StepContacts() {}
     virtual void StepAnimation(float /*dt*/) {}
 
+protected:
+    // What the stepper does in a step (the field skips the other call).
+    bool stepsContacts_ = false;
+    bool stepsAnimation_ = false;
+
 private:
     friend class BattleField;
     BattleField* steppedBy_ = nullptr;

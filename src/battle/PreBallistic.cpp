@@ -31,6 +31,8 @@ void PreBallistic::Launch(BattleField* field, PreBattleUnitItem* shooter, PreBat
     field->Scheduler().Start(Flight(), nullptr, &host_);
 }
 
+float PreBallistic::Rotation() const { return headed_ ? std::atan2(heading_.y, heading_.x) * 57.29578f : 0.0f; }
+
 engine::Routine PreBallistic::Flight() {
     for (;;) {
         co_await engine::EndOfFrame();
@@ -45,7 +47,8 @@ engine::Routine PreBallistic::Flight() {
         const Vec3 to = goal_ - position_;
         const float len = to.Length();
         if (len > 1e-6f) {
-            rotation_ = std::atan2(to.y, to.x) * 57.29578f;
+            heading_ = to;
+            headed_ = true;
             const float step = static_cast<float>(moveSpeed) * BattleField::kStep;
             position_ = step >= len ? goal_ : position_ + to * (step / len);
         }
@@ -79,6 +82,23 @@ void PreBallistic::StepContacts() {
         OnTouch(u);
     };
     for (const BattleSide* side : {&field_->teammateBattleUnitItemList, &field_->enemyBattleUnitItemList}) {
+        if (side->WalkedWhole()) {
+            // Every unit of the side is a candidate (those it touches among them). A contact changes no
+            // list: a hit unit that dies leaves at the completion of its death, later in the step.
+            const BattleSide::List& units = side->Unordered();
+            for (std::size_t i = 0; i < units.size(); ++i) {
+                if (hit_) return;
+                PreBattleUnitItem* u = units[i];
+                // consider's first test: a unit out of reach along x that the projectile was not
+                // touching changes nothing.
+                if (touching_.empty() &&
+                    !(std::abs(position_.x - u->Position().x) <= static_cast<float>(u->HalfWidth()) + kRadius)) {
+                    continue;
+                }
+                consider(u);
+            }
+            continue;
+        }
         scratch_.clear();
         side->InBox(position_.x - kRadius, position_.x + kRadius, position_.y - kRadius, position_.y + kRadius,
                     scratch_);
@@ -107,7 +127,7 @@ void PreBallistic::OnTouch(PreBattleUnitItem* unit) {
     if (!enemies || !enemies->Contains(unit)) return;
     PreBattleUnitItem* target = Present(beAttackedBattleUnitItem) ? beAttackedBattleUnitItem : nullptr;
     if (shooter && target && Alive(target)) {
-        shooter->DoAttack(target, shooter->battleUnitBase->GetBattleUnitName() + "-远程普通攻击", -1);
+        shooter->DoAttack(target, "远程普通攻击", -1);
     }
     hit_ = true;
 }

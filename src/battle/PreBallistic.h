@@ -19,6 +19,7 @@ public:
 
     PreBattleUnitItem* attackUnitItem = nullptr;
     PreBattleUnitItem* beAttackedBattleUnitItem = nullptr;
+    PreBallistic() { stepsContacts_ = true; }
     ~PreBallistic() override;
 
     // Places the projectile at the shooter (raised by 100) and starts its flight.
@@ -26,7 +27,7 @@ public:
     void StepContacts() override;
     engine::Vec3 Position() const { return position_; }
     // Heading of the flight in degrees (0 = +x).
-    float Rotation() const { return rotation_; }
+    float Rotation() const;
     // The flight ended (a hit, or arrived where its target was); it leaves at the end of the step.
     bool HasHit() const { return hit_; }
     // Left the field.
@@ -43,7 +44,9 @@ private:
     BattleField* field_ = nullptr;
     engine::Vec3 position_{};
     engine::Vec3 goal_{};
-    float rotation_ = 0.0f;
+    // The heading is worked out when asked (only the view asks), from the latest step's direction.
+    engine::Vec3 heading_{};
+    bool headed_ = false;
     bool hit_ = false;
     bool gone_ = false;
     std::vector<PreBattleUnitItem*> touching_;

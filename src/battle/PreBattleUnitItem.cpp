@@ -28,7 +28,7 @@ float Distance3(Vec3 a, Vec3 b) {
 
 }  // namespace
 
-PreBattleUnitItem::PreBattleUnitItem() = default;
+PreBattleUnitItem::PreBattleUnitItem() { stepsAnimation_ = true; }
 
 PreBattleUnitItem::~PreBattleUnitItem() { StopAllUnitRoutines(); }
 
@@ -46,6 +46,7 @@ PreBattleUnitItem::Totals& PreBattleUnitItem::Stats() {
 
 void PreBattleUnitItem::SetPosition(Vec3 p) {
     position_ = p;
+    ++placeStamp_;
     if (side_) side_->Moved(*this);
 }
 
@@ -91,6 +92,7 @@ void PreBattleUnitItem::SetData(std::unique_ptr<BattleUnitBase> controller, Batt
     RefreshBloodValue();
 
     halfWidth_ = base.GetHalfWidth();
+    ++placeStamp_;
     bodyHeight_ = std::max(40.0f, figureHeight * baseScale_);
     if (side_) side_->BodyChanged(*this);
     StartUnitRoutine(UnitRoutine());
@@ -119,7 +121,7 @@ engine::Routine PreBattleUnitItem::UnitRoutine() {
         co_await engine::EndOfFrame();
         if (dying_ || field_->IsOver()) co_return;
         BattleUnitBase& base = *battleUnitBase;
-        const float dTower = Distance3(field_->towerPosition, position_);
+        const Vec3 at = position_;  // the tower's distance is taken from here, when it is needed
         const float dAttack = base.GetBattleUnitAttackDistance();
 
         if (const auto* stuns = buffDict.find(enBuffType::Stun)) {
@@ -159,7 +161,7 @@ engine::Routine PreBattleUnitItem::UnitRoutine() {
                     const std::size_t index = static_cast<std::size_t>(std::max(0, slot)) % field_->areaList.size();
                     MoveToTarget(field_->areaList[index], true, true);
                 }
-            } else if (dTower <= dAttack) {
+            } else if (Distance3(field_->towerPosition, at) <= dAttack) {
                 AttackToDefenseTower();
             } else {
                 MoveToTarget(field_->towerPosition, false, false);
@@ -175,10 +177,7 @@ engine::Routine PreBattleUnitItem::UnitRoutine() {
                 base.lastAttackTime = now;
                 isAttackOver_ = false;
                 ++Stats().attacks;
-                ChangeAnimation(kAttack, false, [this] {
-                    isAttackOver_ = true;
-                    if (battleUnitBase && battleUnitBase->isAlive()) ChangeAnimation(kIdle, true, nullptr);
-                });
+                ChangeAnimationUntilAttackEnds(kAttack);
                 co_await engine::WaitSeconds(0.5f);
                 if (base.isAlive() && !dying_) AttackToTargetList(GetAttackTargetList());
                 if (dying_) co_return;
@@ -195,12 +194,34 @@ engine::Routine PreBattleUnitItem::UnitRoutine() {
 void PreBattleUnitItem::ChangeAnimation(const std::string& name, bool loop, std::function<void()> callback) {
     if (animation_.Current() == name) return;
     animation_.Play(name, loop);
-    if (callback) completionCallbacks_.push_back(std::move(callback));
+    if (callback) completionCallbacks_.push_back({std::move(callback), false});
+}
+
+void PreBattleUnitItem::ChangeAnimationUntilAttackEnds(const std::string& name) {
+    if (animation_.Current() == name) return;
+    animation_.Play(name, false);
+    // The attack's end is the same call whoever registered it, and running it twice in a row does
+    // nothing the first run did not: a run of them at the end of the list is kept as one.
+    if (!completionCallbacks_.empty() && completionCallbacks_.back().attackEnd) return;
+    completionCallbacks_.push_back({nullptr, true});
+}
+
+void PreBattleUnitItem::AttackEnded() {
+    isAttackOver_ = true;
+    if (battleUnitBase && battleUnitBase->isAlive()) ChangeAnimation(kIdle, true, nullptr);
 }
 
 void PreBattleUnitItem::RunCompletionCallbacks() {
     const std::size_t count = completionCallbacks_.size();
-    for (std::size_t i = 0; i < count && i < completionCallbacks_.size(); ++i) completionCallbacks_[i]();
+    for (std::size_t i = 0; i < count && i < completionCallbacks_.size(); ++i) {
+        if (completionCallbacks_[i].attackEnd) {
+            AttackEnded();
+        } else {
+            // A copy: the callback may register another one (the list may grow under it).
+            auto fn = completionCallbacks_[i].fn;
+            fn();
+        }
+    }
 }
 
 void PreBattleUnitItem::FaceToEnemy(const PreBattleUnitItem* target) {
@@ -252,7 +273,7 @@ void PreBattleUnitItem::AttackToTargetList(const BattleUnitList& targets) {
         if (battleUnitBase->GetBattleUnitType() == enBattleUnitType::Long) {
             field_->LaunchProjectile(this, t);
         } else {
-            DoAttack(t, battleUnitBase->GetBattleUnitName() + "-近战普通攻击", -1);
+            DoAttack(t, "近战普通攻击", -1);
         }
     }
 }
@@ -299,7 +320,7 @@ void PreBattleUnitItem::MoveToTarget(Vec3 place, bool speedUp, bool isFormationA
 
 // ---- hits and heals ----
 
-void PreBattleUnitItem::DoAttack(PreBattleUnitItem* target, const std::string& /*label*/, int damage) {
+void PreBattleUnitItem::DoAttack(PreBattleUnitItem* target, std::string_view /*label*/, int damage) {
     BattleUnitBase& base = *battleUnitBase;
     if (base.isDie() || !target) return;
     const bool basic = damage == -1;
@@ -332,7 +353,7 @@ int PreBattleUnitItem::DoBeAttacked(int damage, bool critical) {
     if (base.isEnemy()) hasBeenHit_ = true;
     base.currentBlood -= damage;
     RefreshBloodValue();
-    if (IsShown()) {
+    if (IsShown() && field_->ShowsNumbers()) {
         field_->ShowNumberText(*this, "-" + std::to_string(damage),
                                critical ? enBattleTextType::CriticalDamage : enBattleTextType::Damage);
     }
@@ -374,7 +395,7 @@ void PreBattleUnitItem::DoBeCured(int amount) {
     base.currentBlood += amount;
     const int max = base.GetBattleUnitMaxBlood();
     if (base.currentBlood > max) base.currentBlood = max;
-    if (IsShown()) field_->ShowNumberText(*this, "+" + std::to_string(amount), enBattleTextType::Cure);
+    if (IsShown() && field_->ShowsNumbers()) field_->ShowNumberText(*this, "+" + std::to_string(amount), enBattleTextType::Cure);
     RefreshBloodValue();
     // A negative amount (a cure turned against its bearer) that empties the blood is a lethal hit.
     if (base.currentBlood <= 0) {

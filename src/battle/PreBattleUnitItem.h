@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "battle/BattleSide.h"
@@ -62,7 +63,8 @@ public:
     void AttackToTargetList(const BattleUnitList& targets);
     bool AttackToDefenseTower();
     void MoveToTarget(engine::Vec3 place, bool speedUp, bool isFormationArea);
-    void DoAttack(PreBattleUnitItem* target, const std::string& label, int damage);
+    // `label` names the attack (a basic attack, or the skill's name).
+    void DoAttack(PreBattleUnitItem* target, std::string_view label, int damage);
     int DoBeAttacked(int damage, bool critical);
     void DoBeCured(int amount);
     void HandleDie();
@@ -124,6 +126,10 @@ private:
     // The same resolution as a lethal hit: Invincible keeps 1 blood, Revive restores it, else death.
     void ResolveLethal();
     void RunCompletionCallbacks();
+    // Plays a basic attack's animation; each completion from then on marks the attack over and goes
+    // back to the idle animation (while the unit lives).
+    void ChangeAnimationUntilAttackEnds(const std::string& name);
+    void AttackEnded();
 
     BattleField* field_ = nullptr;
     engine::Vec3 position_{};
@@ -147,11 +153,31 @@ private:
     std::size_t sideCellIndex_ = 0;
     bool sideInGrid_ = false;
     std::vector<std::pair<std::uint64_t, engine::Vec3>> sideMoves_;
+    std::uint32_t sideSlot_ = 0;    // the unit's number on its side (never reused while the side lasts)
+    std::uint32_t placeStamp_ = 0;  // changes whenever the place or the half width changes
+    // Edge distances of the units of a small side from this unit, as its latest sorts found them (by
+    // side number, with the place stamps they were taken at), while this unit stays where it was.
+    struct SortKey {
+        const PreBattleUnitItem* unit = nullptr;
+        std::uint32_t stamp = 0;        // the unit's place stamp
+        std::uint32_t sorterStamp = 0;  // this unit's place stamp
+        int key = 0;
+    };
+    std::vector<SortKey> sortKeys_;
+    std::uint64_t sortKeysSide_ = 0;
+    // The nearest unit of the large side this unit sorted last (side identity and number): its edge
+    // distance bounds the next search.
+    std::uint64_t nearestSide_ = 0;
+    std::uint32_t nearestSlot_ = 0;
     engine::Vec3 sideStepStart_{};
     int statsIndex_ = -1;
     int halfWidth_ = 30;
     float bodyHeight_ = 150.0f;
     // Completion callbacks: registered for the unit's life, all run at every completion of any of its
     // animations (those added while they run join from the next completion on).
-    std::vector<std::function<void()>> completionCallbacks_;
+    struct CompletionCallback {
+        std::function<void()> fn;
+        bool attackEnd = false;  // AttackEnded rather than fn
+    };
+    std::vector<CompletionCallback> completionCallbacks_;
 };

@@ -228,7 +228,7 @@ void SkillController::DoSkillResult(const std::vector<PreBattleUnitItem*>& units
     BattleField* panel = ownerUnit->Panel();
     const OrderedMap<enTalentGainType, float>& gains = panel->AssistTalentGain();
     auto gain = [&](enTalentGainType t) -> const float* { return gains.find(t); };
-    const std::string label = battleUnitBase->GetBattleUnitName() + "-" + skillData->skillName;
+    const std::string_view label = skillData->skillName;
     for (PreBattleUnitItem* u : units) {
         float v = GetSkillResultValue(u);
         const bool targetIsHero = u->battleUnitBase->isHero();

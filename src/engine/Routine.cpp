@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <limits>
 
 #include "engine/Log.h"
 #include "engine/Node.h"
@@ -17,11 +18,9 @@ enum class WaitKind { None, NextFrame, EndOfFrame, Seconds, SecondsUnscaled, Unt
 struct RoutineTask {
     RoutineScheduler* scheduler = nullptr;
     std::uint64_t id = 0;
+    std::size_t slot = 0;  // index in the scheduler's lists (its wait is kept in the slot there)
     Routine::Handle root{};
     Routine::Handle current{};
-    WaitKind wait = WaitKind::None;
-    std::uint64_t frame = 0;  // frame in which the wait was registered (or the target frame for EndOfFrame)
-    double until = 0.0;
     std::function<bool()> pred;
     Node* hostNode = nullptr;
     const RoutineHost* host = nullptr;
@@ -75,7 +74,9 @@ std::coroutine_handle<> Routine::promise_type::FinalAwaiter::await_suspend(
     }
     if (p.task) {
         p.task->finished = true;
-        p.task->wait = detail::WaitKind::None;
+        auto& slot = p.task->scheduler->SlotOf(*p.task);
+        slot.wait = static_cast<std::uint8_t>(detail::WaitKind::None);
+        slot.live = false;
         if (p.error) {
             try {
                 std::rethrow_exception(p.error);
@@ -95,8 +96,10 @@ bool NextFrame::await_suspend(Routine::Handle h) const noexcept {
     auto* t = TaskOf(h);
     if (!t) return true;
     t->current = h;
-    t->wait = detail::WaitKind::NextFrame;
-    t->frame = t->scheduler->frame_;
+    auto& slot = t->scheduler->SlotOf(*t);
+    slot.wait = static_cast<std::uint8_t>(detail::WaitKind::NextFrame);
+    slot.frame = t->scheduler->frame_;
+    t->scheduler->othersMayWait_ = true;
     return true;
 }
 
@@ -104,8 +107,9 @@ bool EndOfFrame::await_suspend(Routine::Handle h) const noexcept {
     auto* t = TaskOf(h);
     if (!t) return true;
     t->current = h;
-    t->wait = detail::WaitKind::EndOfFrame;
-    t->frame = t->scheduler->inEndPhase_ ? t->scheduler->frame_ + 1 : t->scheduler->frame_;
+    auto& slot = t->scheduler->SlotOf(*t);
+    slot.wait = static_cast<std::uint8_t>(detail::WaitKind::EndOfFrame);
+    slot.frame = t->scheduler->inEndPhase_ ? t->scheduler->frame_ + 1 : t->scheduler->frame_;
     return true;
 }
 
@@ -113,9 +117,11 @@ bool WaitSeconds::await_suspend(Routine::Handle h) const noexcept {
     auto* t = TaskOf(h);
     if (!t) return true;
     t->current = h;
-    t->wait = detail::WaitKind::Seconds;
-    t->frame = t->scheduler->frame_;
-    t->until = t->scheduler->time_ + static_cast<double>(seconds);
+    auto& slot = t->scheduler->SlotOf(*t);
+    slot.wait = static_cast<std::uint8_t>(detail::WaitKind::Seconds);
+    slot.frame = t->scheduler->frame_;
+    slot.until = t->scheduler->time_ + static_cast<double>(seconds);
+    t->scheduler->earliestUntil_ = std::min(t->scheduler->earliestUntil_, slot.until);
     return true;
 }
 
@@ -123,9 +129,11 @@ bool WaitSecondsUnscaled::await_suspend(Routine::Handle h) const noexcept {
     auto* t = TaskOf(h);
     if (!t) return true;
     t->current = h;
-    t->wait = detail::WaitKind::SecondsUnscaled;
-    t->frame = t->scheduler->frame_;
-    t->until = t->scheduler->unscaledTime_ + static_cast<double>(seconds);
+    auto& slot = t->scheduler->SlotOf(*t);
+    slot.wait = static_cast<std::uint8_t>(detail::WaitKind::SecondsUnscaled);
+    slot.frame = t->scheduler->frame_;
+    slot.until = t->scheduler->unscaledTime_ + static_cast<double>(seconds);
+    t->scheduler->othersMayWait_ = true;
     return true;
 }
 
@@ -133,8 +141,10 @@ bool WaitUntil::await_suspend(Routine::Handle h) {
     auto* t = TaskOf(h);
     if (!t) return true;
     t->current = h;
-    t->wait = detail::WaitKind::Until;
-    t->frame = t->scheduler->frame_;
+    auto& slot = t->scheduler->SlotOf(*t);
+    slot.wait = static_cast<std::uint8_t>(detail::WaitKind::Until);
+    slot.frame = t->scheduler->frame_;
+    t->scheduler->othersMayWait_ = true;
     t->pred = std::move(pred);
     return true;
 }
@@ -178,7 +188,9 @@ RoutineHandle RoutineScheduler::Start(Routine routine, Node* hostNode, RoutineHo
     task->host = host;
     h.promise().task = task.get();
     if (hostNode) hostNode->hostedRoutines_++;
+    task->slot = tasks_.size();
     tasks_.push_back(task);
+    slots_.push_back({});
     RoutineHandle handle(task);
     Resume(*task);
     if (iterating_ == 0) Cleanup();
@@ -187,7 +199,11 @@ RoutineHandle RoutineScheduler::Start(Routine routine, Node* hostNode, RoutineHo
 
 void RoutineScheduler::Resume(detail::RoutineTask& task) {
     if (task.finished || !task.current) return;
-    task.wait = detail::WaitKind::None;
+    {
+        WaitSlot& slot = SlotOf(task);
+        slot.wait = static_cast<std::uint8_t>(detail::WaitKind::None);
+        slot.live = false;
+    }
     task.pred = nullptr;
     task.running = true;
     ++iterating_;
@@ -195,12 +211,20 @@ void RoutineScheduler::Resume(detail::RoutineTask& task) {
     h.resume();
     --iterating_;
     task.running = false;
+    SlotOf(task).live = !task.finished;  // (the lists may have grown meanwhile)
     if (task.finished) MarkStopped(task);
 }
 
+RoutineScheduler::WaitSlot& RoutineScheduler::SlotOf(const detail::RoutineTask& task) { return slots_[task.slot]; }
+
 void RoutineScheduler::MarkStopped(detail::RoutineTask& task) {
     task.finished = true;
-    task.wait = detail::WaitKind::None;
+    mayHaveEnded_ = true;
+    {
+        WaitSlot& slot = SlotOf(task);
+        slot.wait = static_cast<std::uint8_t>(detail::WaitKind::None);
+        slot.live = false;
+    }
     if (task.hostNode) {
         task.hostNode->hostedRoutines_--;
         task.hostNode = nullptr;
@@ -246,23 +270,48 @@ void RoutineScheduler::SyncClock(const FrameTime& frame) {
 }
 
 void RoutineScheduler::RunResumePhase() {
+    // Nothing waits for a frame or a condition, and the earliest timed wait is still to come: no task
+    // of this phase would go on (the bounds are never later than the true ones).
+    if (!othersMayWait_ && time_ + kTimeEpsilon < earliestUntil_) {
+        if (iterating_ == 0) Cleanup();
+        return;
+    }
     ++iterating_;
     std::size_t count = tasks_.size();
+    // The bounds are worked out again from the waits this pass leaves (and those made meanwhile).
+    double earliest = std::numeric_limits<double>::infinity();
+    bool others = false;
+    earliestUntil_ = std::numeric_limits<double>::infinity();
+    othersMayWait_ = false;
     for (std::size_t i = 0; i < count; ++i) {
-        detail::RoutineTask& t = *tasks_[i];
-        if (t.finished || t.running) continue;
+        const WaitSlot s = slots_[i];  // a copy: resuming may grow the lists
+        if (!s.live) continue;
         bool go = false;
-        switch (t.wait) {
-            case detail::WaitKind::NextFrame: go = frame_ > t.frame; break;
-            case detail::WaitKind::Seconds: go = frame_ > t.frame && time_ + kTimeEpsilon >= t.until; break;
+        switch (static_cast<detail::WaitKind>(s.wait)) {
+            case detail::WaitKind::NextFrame: go = frame_ > s.frame; break;
+            case detail::WaitKind::Seconds: go = frame_ > s.frame && time_ + kTimeEpsilon >= s.until; break;
             case detail::WaitKind::SecondsUnscaled:
-                go = frame_ > t.frame && unscaledTime_ + kTimeEpsilon >= t.until;
+                go = frame_ > s.frame && unscaledTime_ + kTimeEpsilon >= s.until;
                 break;
-            case detail::WaitKind::Until: go = frame_ > t.frame && (!t.pred || t.pred()); break;
+            case detail::WaitKind::Until: {
+                detail::RoutineTask& t = *tasks_[i];
+                go = frame_ > s.frame && (!t.pred || t.pred());
+                break;
+            }
             default: break;
         }
-        if (go && !t.finished) Resume(t);
+        if (go) {
+            detail::RoutineTask& t = *tasks_[i];
+            if (!t.finished) Resume(t);
+        } else if (s.wait == static_cast<std::uint8_t>(detail::WaitKind::Seconds)) {
+            earliest = std::min(earliest, s.until);
+        } else if (s.wait != static_cast<std::uint8_t>(detail::WaitKind::EndOfFrame) &&
+                   s.wait != static_cast<std::uint8_t>(detail::WaitKind::None)) {
+            others = true;
+        }
     }
+    earliestUntil_ = std::min(earliestUntil_, earliest);
+    othersMayWait_ = othersMayWait_ || others;
     --iterating_;
     if (iterating_ == 0) Cleanup();
 }
@@ -272,27 +321,43 @@ void RoutineScheduler::RunEndOfFramePhase() {
     ++iterating_;
     std::size_t count = tasks_.size();
     for (std::size_t i = 0; i < count; ++i) {
-        detail::RoutineTask& t = *tasks_[i];
-        if (t.finished || t.running) continue;
-        if (t.wait == detail::WaitKind::EndOfFrame && frame_ >= t.frame) Resume(t);
+        const WaitSlot& s = slots_[i];
+        if (s.live && s.wait == static_cast<std::uint8_t>(detail::WaitKind::EndOfFrame) && frame_ >= s.frame) {
+            Resume(*tasks_[i]);
+        }
     }
     --iterating_;
     if (iterating_ == 0) Cleanup();
 }
 
 void RoutineScheduler::Cleanup() {
+    // Every task that ends passes MarkStopped (an ending routine marks itself finished, then Resume
+    // marks it stopped), so without a call since the last clean-up there is nothing to remove.
+    if (!mayHaveEnded_) return;
+    mayHaveEnded_ = false;
+    if (std::any_of(tasks_.begin(), tasks_.end(), [](const auto& t) { return t->finished && t->running; })) {
+        mayHaveEnded_ = true;  // a running task that ended goes at a later clean-up
+    }
     if (std::none_of(tasks_.begin(), tasks_.end(),
                      [](const auto& t) { return t->finished && !t->running; })) {
         return;
     }
     std::vector<std::shared_ptr<detail::RoutineTask>> dead;
-    std::erase_if(tasks_, [&](const std::shared_ptr<detail::RoutineTask>& t) {
-        if (t->finished && !t->running) {
-            dead.push_back(t);
-            return true;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < tasks_.size(); ++i) {
+        if (tasks_[i]->finished && !tasks_[i]->running) {
+            dead.push_back(std::move(tasks_[i]));
+            continue;
         }
-        return false;
-    });
+        if (kept != i) {
+            tasks_[kept] = std::move(tasks_[i]);
+            slots_[kept] = slots_[i];
+        }
+        tasks_[kept]->slot = kept;
+        ++kept;
+    }
+    tasks_.resize(kept);
+    slots_.resize(kept);
     // Destroying the frames runs the routines' destructors, which may start or stop other routines.
     ++iterating_;
     for (auto& t : dead) {

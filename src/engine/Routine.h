@@ -173,13 +173,28 @@ private:
     void MarkStopped(detail::RoutineTask& task);
     void Cleanup();
 
+    // What each task waits for, beside tasks_ (same index): the phases scan this compact array.
+    struct WaitSlot {
+        double until = 0.0;
+        std::uint64_t frame = 0;  // frame in which the wait was registered (or the target frame for EndOfFrame)
+        std::uint8_t wait = 0;    // detail::WaitKind
+        bool live = true;         // neither finished nor running
+    };
+    WaitSlot& SlotOf(const detail::RoutineTask& task);
+
     std::vector<std::shared_ptr<detail::RoutineTask>> tasks_;
+    std::vector<WaitSlot> slots_;
     std::uint64_t nextId_ = 0;
     std::uint64_t frame_ = 0;
     double time_ = 0.0;
     double unscaledTime_ = 0.0;
     bool inEndPhase_ = false;
     int iterating_ = 0;
+    bool mayHaveEnded_ = false;  // a task was stopped or ended since the last clean-up
+    // No WaitSeconds ends before this scaled time, and no other wait of the resume phase is pending
+    // unless othersMayWait_: a resume phase that finds both so has nothing to resume.
+    double earliestUntil_ = 0.0;
+    bool othersMayWait_ = true;
 };
 
 // A long-lived owner of routines (a manager object that is not a node). Its routines stop with it.
