@@ -826,7 +826,7 @@ void Renderer::Mix(const void* data, std::size_t bytes) {
 }
 
 void Renderer::MixTexture(const Texture* tex) {
-    const std::uintptr_t id = reinterpret_cast<std::uintptr_t>(tex);
+    const std::uint64_t id = tex ? tex->Serial() : 0;
     Mix(&id, sizeof id);
     if (tex) {
         const int size[2] = {tex->Width(), tex->Height()};

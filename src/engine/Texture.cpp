@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <atomic>
 #include <mutex>
 #include <unordered_set>
 
@@ -15,7 +16,14 @@ std::unordered_set<std::uint64_t>& LiveRenderers() {
 }
 }  // namespace detail
 
-Texture::Texture(SDL_Surface* surface) {
+namespace {
+std::uint64_t NextTextureSerial() {
+    static std::atomic<std::uint64_t> next{0};
+    return ++next;
+}
+}  // namespace
+
+Texture::Texture(SDL_Surface* surface) : serial_(NextTextureSerial()) {
     if (!surface) return;
     if (surface->format->format != SDL_PIXELFORMAT_ARGB8888) {
         SDL_Surface* conv = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);

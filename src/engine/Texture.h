@@ -21,6 +21,9 @@ public:
     int Height() const { return height_; }
     bool Empty() const { return width_ <= 0 || height_ <= 0; }
     SDL_Surface* Surface() const { return surface_; }
+    // A number no other texture of this run has: a picture made again (a text that changed) is another
+    // picture even when it lands at the address of the one it replaced.
+    std::uint64_t Serial() const { return serial_; }
     // The same picture in grey (luminance), made on first request.
     std::shared_ptr<Texture> Grey() const;
     // The texture for a renderer (made on first use, remade for a new renderer).
@@ -28,6 +31,7 @@ public:
 
 private:
     SDL_Surface* surface_ = nullptr;
+    std::uint64_t serial_;
     int width_ = 0;
     int height_ = 0;
     mutable SDL_Texture* texture_ = nullptr;

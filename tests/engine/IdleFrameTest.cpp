@@ -73,6 +73,27 @@ TEST(IdleFrameTest, TheProbeDrawsNothingAndTellsPicturesApart) {
     EXPECT_NE(probe(), a);
 }
 
+// A countdown's text changes to another of the same size every second; the new picture of the text may
+// live where the old one was freed, so the probe must tell pictures apart by more than their address.
+TEST(IdleFrameTest, ACountdownTickOfTheSameSizeIsDrawn) {
+    engine::App app(WindowConfig());
+    if (!app.Ok()) GTEST_SKIP() << "no window with this video driver: " << app.Error();
+    engine::Node* label = app.Root().CreateChild("Countdown");
+    label->SetSize({300, 60});
+    auto* text = label->AddComponent<engine::Text>();
+    text->SetText("00:09:59");
+    app.RunFrame();
+    app.RunFrame();
+    EXPECT_FALSE(app.DrewLastFrame());
+    for (const char* tick : {"00:09:58", "00:09:57", "00:09:56", "00:09:55", "00:09:54", "00:09:53"}) {
+        text->SetText(tick);
+        app.RunFrame();
+        EXPECT_TRUE(app.DrewLastFrame()) << tick;
+        app.RunFrame();
+        EXPECT_FALSE(app.DrewLastFrame()) << tick;
+    }
+}
+
 }  // namespace
 
 namespace {
