@@ -125,7 +125,7 @@ private:
     struct Same {  // the key is the body's hash already
         std::size_t operator()(std::size_t hash) const { return hash; }
     };
-    struct Shard {
+    struct alignas(64) Shard {  // one shard's lock never shares a cache line with another's table
         std::mutex mutex;
         std::unordered_map<std::size_t, Entry, Same> entries;
     };
@@ -224,15 +224,25 @@ struct GameServer::Impl {
     // Answers one body of WebServer.aspx: at once for refusals and leaderboards, after the commit for
     // the writes (`reply` may then run on the store's thread).
     void HandleWebServer(std::string_view body, Reply reply) {
-        {
-            GameServer::Answer kept;
-            std::string userId;
-            switch (rememberedRankings.Find(body, store->RankingGeneration(), kept, userId)) {
-                case RememberedRankingRequests::Found::Answer: return reply(std::move(kept));
-                case RememberedRankingRequests::Found::UserId: return reply(RememberedRanking(body, userId));
-                case RememberedRankingRequests::Found::Nothing: break;
-            }
+        GameServer::Answer kept;
+        if (Remembered(body, kept)) return reply(std::move(kept));
+        HandleNewBody(body, std::move(reply));
+    }
+
+    // The answer to a remembered leaderboard body, without any check: true when the body was
+    // remembered (it passed every check before).
+    bool Remembered(std::string_view body, GameServer::Answer& answer) {
+        std::string userId;
+        switch (rememberedRankings.Find(body, store->RankingGeneration(), answer, userId)) {
+            case RememberedRankingRequests::Found::Answer: return true;
+            case RememberedRankingRequests::Found::UserId: answer = RememberedRanking(body, userId); return true;
+            case RememberedRankingRequests::Found::Nothing: return false;
         }
+        return false;
+    }
+
+    // HandleWebServer for a body that is not remembered.
+    void HandleNewBody(std::string_view body, Reply reply) {
         const auto form = ServerCommonDefine::PostInput(body);
         if (!form) return reply(Refuse(400, "malformed form"));
         for (const auto& [name, value] : *form) {
@@ -364,7 +374,10 @@ struct GameServer::Impl {
         const std::string_view name = below ? std::string_view(request.path).substr(base.size()) : std::string_view();
         if (request.method == "HEAD") request.method = "GET";  // the HTTP layer leaves the body out
         if (request.method == "POST" && name == "WebServer.aspx") {
-            return HandleWebServer(request.body, [respond = std::move(respond)](GameServer::Answer answer) {
+            // A remembered leaderboard body is answered right here, without wrapping `respond`.
+            GameServer::Answer kept;
+            if (Remembered(request.body, kept)) return respond(ToHttp(std::move(kept)));
+            return HandleNewBody(request.body, [respond = std::move(respond)](GameServer::Answer answer) {
                 respond(ToHttp(std::move(answer)));
             });
         }

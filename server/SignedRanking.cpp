@@ -63,7 +63,7 @@ struct SignedRankingWriter::Own {
     std::string check;  // upper-case hex
 };
 
-struct SignedRankingWriter::Shard {
+struct alignas(64) SignedRankingWriter::Shard {
     struct Entry {
         std::uint64_t generation = 0;
         std::shared_ptr<const Own> own;
