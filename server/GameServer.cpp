@@ -56,45 +56,80 @@ bool IsValidUserId(std::string_view id) {
     });
 }
 
-// Leaderboard request bodies that passed every check, with the user id they ask for. The checks (form,
-// digest, version, type, data, user id) depend on the body's bytes and the settings alone, so the same
-// bytes again (a game polling the leaderboard sends the same request each time) need none of them.
-// Bounded: short bodies only, and a full shard is emptied.
+// Leaderboard request bodies that passed every check, with the user id they ask for and the answer last
+// given to them. The checks (form, digest, version, type, data, user id) depend on the body's bytes and
+// the settings alone, so the same bytes again (a game polling the leaderboard sends the same request each
+// time) need none of them; and while the store's change count is the one the answer was made at, the
+// answer is still the current one (the rule of SignedRankingWriter::Answer), so it is sent again as it
+// is. The answer's pieces are held weakly: the ranking writer owns them and bounds how many it keeps.
+// Bounded: short bodies only, and a full shard is emptied. One hash of the body finds its entry.
 class RememberedRankingRequests {
 public:
     static constexpr std::size_t kMaxBody = 512;
 
-    // Whether the body was remembered; then `userId` is the player it asks for.
-    bool Find(std::string_view body, std::string& userId) {
-        if (body.size() > kMaxBody) return false;
-        Shard& shard = ShardFor(body);
+    enum class Found { Nothing, Answer, UserId };
+
+    // `Answer`: the answer kept for the body is current at `generation` (non-zero) and is in `answer`;
+    // `UserId`: the body is remembered and `userId` is the player it asks for.
+    Found Find(std::string_view body, std::uint64_t generation, GameServer::Answer& answer, std::string& userId) {
+        if (body.size() > kMaxBody) return Found::Nothing;
+        const std::size_t hash = std::hash<std::string_view>{}(body);
+        Shard& shard = ShardFor(hash);
         std::lock_guard lock(shard.mutex);
-        const auto it = shard.userIds.find(body);
-        if (it == shard.userIds.end()) return false;
-        userId = it->second;
-        return true;
+        const auto it = shard.entries.find(hash);
+        if (it == shard.entries.end() || it->second.body != body) return Found::Nothing;
+        Entry& entry = it->second;
+        if (generation != 0 && entry.generation == generation) {
+            if (auto hold = entry.hold.lock()) {
+                answer.hold = std::move(hold);
+                answer.pieces = entry.pieces;
+                return Found::Answer;
+            }
+        }
+        userId = entry.userId;
+        return Found::UserId;
     }
 
-    void Remember(std::string_view body, const std::string& userId) {
+    // Remembers the body with its player and the answer just given, current at `generation` (0: the
+    // answer is not to be sent again).
+    void Remember(std::string_view body, const std::string& userId, const GameServer::Answer& answer,
+                  std::uint64_t generation) {
         if (body.size() > kMaxBody) return;
-        Shard& shard = ShardFor(body);
+        const std::size_t hash = std::hash<std::string_view>{}(body);
+        Shard& shard = ShardFor(hash);
         std::lock_guard lock(shard.mutex);
-        if (shard.userIds.size() >= kMaxPerShard) shard.userIds.clear();
-        shard.userIds.try_emplace(std::string(body), userId);
+        auto it = shard.entries.find(hash);
+        if (it == shard.entries.end()) {
+            if (shard.entries.size() >= kMaxPerShard) shard.entries.clear();
+            it = shard.entries.try_emplace(hash).first;
+        }
+        Entry& entry = it->second;  // another body with the same hash is replaced
+        if (entry.body != body) entry.body.assign(body);
+        if (entry.userId != userId) entry.userId = userId;
+        const bool keep = generation != 0 && answer.hold && !answer.pieces.empty();
+        entry.generation = keep ? generation : 0;
+        entry.hold = keep ? answer.hold : nullptr;
+        if (keep) entry.pieces = answer.pieces;
+        else entry.pieces.clear();
     }
 
 private:
     static constexpr std::size_t kShards = 32;
     static constexpr std::size_t kMaxPerShard = 2048;
-    struct Hash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    struct Entry {
+        std::string body, userId;
+        std::uint64_t generation = 0;
+        std::weak_ptr<const void> hold;
+        std::vector<std::string_view> pieces;
     };
-    struct Shard {
+    struct Same {  // the key is the body's hash already
+        std::size_t operator()(std::size_t hash) const { return hash; }
+    };
+    struct alignas(64) Shard {  // one shard's lock never shares a cache line with another's table
         std::mutex mutex;
-        std::unordered_map<std::string, std::string, Hash, std::equal_to<>> userIds;
+        std::unordered_map<std::size_t, Entry, Same> entries;
     };
-    Shard& ShardFor(std::string_view body) { return shards_[std::hash<std::string_view>{}(body) / 7 % kShards]; }
+    Shard& ShardFor(std::size_t hash) { return shards_[(hash >> 7) % kShards]; }
     std::array<Shard, kShards> shards_;
 };
 
@@ -189,8 +224,25 @@ struct GameServer::Impl {
     // Answers one body of WebServer.aspx: at once for refusals and leaderboards, after the commit for
     // the writes (`reply` may then run on the store's thread).
     void HandleWebServer(std::string_view body, Reply reply) {
-        std::string remembered;
-        if (rememberedRankings.Find(body, remembered)) return reply(RankingAnswer(remembered));
+        GameServer::Answer kept;
+        if (Remembered(body, kept)) return reply(std::move(kept));
+        HandleNewBody(body, std::move(reply));
+    }
+
+    // The answer to a remembered leaderboard body, without any check: true when the body was
+    // remembered (it passed every check before).
+    bool Remembered(std::string_view body, GameServer::Answer& answer) {
+        std::string userId;
+        switch (rememberedRankings.Find(body, store->RankingGeneration(), answer, userId)) {
+            case RememberedRankingRequests::Found::Answer: return true;
+            case RememberedRankingRequests::Found::UserId: answer = RememberedRanking(body, userId); return true;
+            case RememberedRankingRequests::Found::Nothing: return false;
+        }
+        return false;
+    }
+
+    // HandleWebServer for a body that is not remembered.
+    void HandleNewBody(std::string_view body, Reply reply) {
         const auto form = ServerCommonDefine::PostInput(body);
         if (!form) return reply(Refuse(400, "malformed form"));
         for (const auto& [name, value] : *form) {
@@ -269,13 +321,23 @@ struct GameServer::Impl {
                                AfterCommit(std::move(reply), [this] { return GameServer::Answer{200, uploadAnswer}; }));
     }
 
-    // The signed leaderboard answer for the player as the store holds it now.
-    GameServer::Answer RankingAnswer(const std::string& userId) {
+    // The signed leaderboard answer for the player as the store holds it now; `generation` (when
+    // given) is the store's change count the answer stays current at (0: none).
+    GameServer::Answer RankingAnswer(const std::string& userId, std::uint64_t* generation = nullptr) {
         SignedPieces signedAnswer = rankingWriter.Answer(
             userId, store->RankingGeneration(), [&] { return store->GetRankingView(userId, settings.rankingCount); });
+        if (generation) *generation = signedAnswer.generation;
         GameServer::Answer answer;
         answer.hold = std::move(signedAnswer.hold);
         answer.pieces = std::move(signedAnswer.pieces);
+        return answer;
+    }
+
+    // The answer to a remembered leaderboard body, remembered with it.
+    GameServer::Answer RememberedRanking(std::string_view body, const std::string& userId) {
+        std::uint64_t generation = 0;
+        GameServer::Answer answer = RankingAnswer(userId, &generation);
+        rememberedRankings.Remember(body, userId, answer, generation);
         return answer;
     }
 
@@ -283,8 +345,7 @@ struct GameServer::Impl {
         const auto request = GetRankingDataRequest::FromJson(data);
         if (!request) return Refuse(400, "malformed data");
         if (!IsValidUserId(request->userId)) return Refuse(400, "bad user id");
-        rememberedRankings.Remember(body, request->userId);
-        return RankingAnswer(request->userId);
+        return RememberedRanking(body, request->userId);
     }
 
     void ChangeNickname(const std::string& data, Reply reply) {
@@ -313,7 +374,10 @@ struct GameServer::Impl {
         const std::string_view name = below ? std::string_view(request.path).substr(base.size()) : std::string_view();
         if (request.method == "HEAD") request.method = "GET";  // the HTTP layer leaves the body out
         if (request.method == "POST" && name == "WebServer.aspx") {
-            return HandleWebServer(request.body, [respond = std::move(respond)](GameServer::Answer answer) {
+            // A remembered leaderboard body is answered right here, without wrapping `respond`.
+            GameServer::Answer kept;
+            if (Remembered(request.body, kept)) return respond(ToHttp(std::move(kept)));
+            return HandleNewBody(request.body, [respond = std::move(respond)](GameServer::Answer answer) {
                 respond(ToHttp(std::move(answer)));
             });
         }

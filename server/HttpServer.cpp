@@ -11,11 +11,13 @@
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/read.hpp>
+#include <boost/beast/http/status.hpp>
 #include <boost/beast/http/string_body.hpp>
 #include <boost/beast/http/write.hpp>
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <atomic>
 #include <condition_variable>
 #include <limits>
@@ -91,32 +93,38 @@ std::string PlainAnswer(int status, std::string_view reason, std::string_view bo
            std::to_string(body.size()) + "\r\n\r\n" + std::string(body);
 }
 
-// A body sent as several buffers one after the other (HttpAnswer::pieces), without copying them.
-struct PiecesBody {
-    struct value_type {
-        std::shared_ptr<const void> hold;
-        std::vector<asio::const_buffer> buffers;
-        std::size_t size = 0;
-    };
-    static std::uint64_t size(const value_type& body) { return body.size; }
-    class writer {
-    public:
-        using const_buffers_type = std::vector<asio::const_buffer>;
-        template <bool isRequest, class Fields>
-        writer(const http::header<isRequest, Fields>&, const value_type& body) : body_(body) {}
-        void init(beast::error_code& ec) { ec = {}; }
-        boost::optional<std::pair<const_buffers_type, bool>> get(beast::error_code& ec) {
-            ec = {};
-            if (done_) return boost::none;
-            done_ = true;
-            return std::make_pair(body_.buffers, false);
-        }
-
-    private:
-        const value_type& body_;
-        bool done_ = false;
-    };
+// A buffer sequence over buffers the session keeps (copying it copies two pointers, not the buffers).
+struct BufferRange {
+    using value_type = asio::const_buffer;
+    using const_iterator = const asio::const_buffer*;
+    const asio::const_buffer* first = nullptr;
+    const asio::const_buffer* last = nullptr;
+    const_iterator begin() const { return first; }
+    const_iterator end() const { return last; }
 };
+
+// The status line and header of an answer of `size` body bytes, byte for byte as Beast writes them
+// for the fields Session::Prepare sets and prepare_payload adds: Content-Type, then Connection when
+// it differs from the version's default, then Content-Length.
+void AppendHead(std::string& out, unsigned version, int status, std::string_view contentType, bool keep,
+                std::size_t size) {
+    const unsigned code = static_cast<unsigned>(status);
+    const char line[] = {'H', 'T', 'T', 'P', '/', static_cast<char>('0' + version / 10), '.',
+                         static_cast<char>('0' + version % 10), ' ', static_cast<char>('0' + code / 100),
+                         static_cast<char>('0' + code / 10 % 10), static_cast<char>('0' + code % 10), ' '};
+    out.append(line, sizeof line);
+    const auto reason = http::obsolete_reason(static_cast<http::status>(code));
+    out.append(reason.data(), reason.size());
+    out += "\r\nContent-Type: ";
+    out += contentType;
+    if (version >= 11 && !keep) out += "\r\nConnection: close";
+    if (version < 11 && keep) out += "\r\nConnection: keep-alive";
+    out += "\r\nContent-Length: ";
+    char digits[24];
+    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, size);
+    out.append(digits, end);
+    out += "\r\n\r\n";
+}
 
 class Session;
 
@@ -335,19 +343,7 @@ private:
         parser_.reset();
         state_ = State::Writing;
         stream_.expires_after(server_.options.requestTimeout);
-        if (!answer.pieces.empty() && method_ != "HEAD") {
-            piecesResponse_ = {};
-            Prepare(piecesResponse_, answer, keep);
-            auto& body = piecesResponse_.body();
-            body.buffers.reserve(answer.pieces.size());
-            for (const auto piece : answer.pieces) {
-                body.buffers.emplace_back(piece.data(), piece.size());
-                body.size += piece.size();
-            }
-            body.hold = std::move(answer.hold);
-            piecesResponse_.prepare_payload();
-            return Send(piecesResponse_, keep);
-        }
+        if (!answer.pieces.empty() && method_ != "HEAD") return SendPieces(std::move(answer), keep);
         response_ = {};
         Prepare(response_, answer, keep);
         if (method_ == "HEAD") {  // the length of the answer a GET would get, without the body
@@ -364,6 +360,30 @@ private:
         Send(response_, keep);
     }
 
+    // An answer in pieces goes out as one gathered write: its header (made here, see AppendHead) and
+    // the pieces themselves, without copying them.
+    void SendPieces(HttpAnswer answer, bool keep) {
+        std::size_t size = 0;
+        for (const auto piece : answer.pieces) size += piece.size();
+        head_.clear();
+        AppendHead(head_, version_, answer.status, answer.contentType, keep, size);
+        gather_.clear();
+        gather_.reserve(answer.pieces.size() + 1);
+        gather_.emplace_back(head_.data(), head_.size());
+        for (const auto piece : answer.pieces)
+            if (!piece.empty()) gather_.emplace_back(piece.data(), piece.size());
+        hold_ = std::move(answer.hold);
+        const BufferRange buffers{gather_.data(), gather_.data() + gather_.size()};
+        asio::async_write(stream_, buffers, [self = shared_from_this(), keep](beast::error_code ec, std::size_t) {
+            // The answer is out: the shared pieces are not kept while the connection idles.
+            self->hold_.reset();
+            self->gather_.clear();
+            if (ec) return self->Close();
+            if (keep) return self->WaitForNextRequest();
+            self->Linger();
+        });
+    }
+
     template <class Response>
     void Prepare(Response& response, const HttpAnswer& answer, bool keep) const {
         response.version(version_);
@@ -377,7 +397,6 @@ private:
         http::async_write(stream_, response, [self = shared_from_this(), keep](beast::error_code ec, std::size_t) {
             // The answer is out: what it held (a body, shared pieces) is not kept while the connection idles.
             self->response_ = {};
-            self->piecesResponse_ = {};
             if (ec) return self->Close();
             if (keep) return self->WaitForNextRequest();
             self->Linger();
@@ -417,7 +436,9 @@ private:
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::string_body>> parser_;
     http::response<http::string_body> response_;
-    http::response<PiecesBody> piecesResponse_;
+    std::string head_;
+    std::vector<asio::const_buffer> gather_;
+    std::shared_ptr<const void> hold_;
     State state_ = State::Reading;
     Clock::time_point deadline_{};
     std::string method_, path_, address_;

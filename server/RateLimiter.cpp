@@ -1,16 +1,35 @@
 #include "server/RateLimiter.h"
 
 #include <algorithm>
+#include <functional>
+
+namespace {
+
+constexpr std::size_t kMaxShards = 16;
+
+}  // namespace
 
 RateLimiter::RateLimiter(double ratePerSecond, double burst, std::size_t maxAddresses)
-    : rate_(std::max(0.0, ratePerSecond)), burst_(std::max(1.0, burst)), maxAddresses_(std::max<std::size_t>(1, maxAddresses)) {}
+    : rate_(std::max(0.0, ratePerSecond)),
+      burst_(std::max(1.0, burst)),
+      // Never more shards than addresses, so that the shards' shares add up to at most maxAddresses.
+      shardCount_(std::clamp<std::size_t>(maxAddresses, 1, kMaxShards)),
+      maxPerShard_(std::max<std::size_t>(1, maxAddresses) / shardCount_),
+      shards_(std::make_unique<Shard[]>(shardCount_)) {}
+
+RateLimiter::~RateLimiter() = default;
+
+RateLimiter::Shard& RateLimiter::ShardFor(const std::string& address) const {
+    return shards_[std::hash<std::string>{}(address) % shardCount_];
+}
 
 bool RateLimiter::Allow(const std::string& address, Clock::time_point now) {
-    std::lock_guard lock(mutex_);
-    auto it = buckets_.find(address);
-    if (it == buckets_.end()) {
-        if (buckets_.size() >= maxAddresses_) Prune(now);
-        it = buckets_.emplace(address, Bucket{burst_, now}).first;
+    Shard& shard = ShardFor(address);
+    std::lock_guard lock(shard.mutex);
+    auto it = shard.buckets.find(address);
+    if (it == shard.buckets.end()) {
+        if (shard.buckets.size() >= maxPerShard_) Prune(shard, now);
+        it = shard.buckets.emplace(address, Bucket{burst_, now}).first;
     } else if (now > it->second.last) {
         const double elapsed = std::chrono::duration<double>(now - it->second.last).count();
         it->second.tokens = std::min(burst_, it->second.tokens + elapsed * rate_);
@@ -22,9 +41,10 @@ bool RateLimiter::Allow(const std::string& address, Clock::time_point now) {
 }
 
 bool RateLimiter::WouldAllow(const std::string& address, Clock::time_point now) const {
-    std::lock_guard lock(mutex_);
-    const auto it = buckets_.find(address);
-    if (it == buckets_.end()) return true;
+    const Shard& shard = ShardFor(address);
+    std::lock_guard lock(shard.mutex);
+    const auto it = shard.buckets.find(address);
+    if (it == shard.buckets.end()) return true;
     double tokens = it->second.tokens;
     if (now > it->second.last)
         tokens = std::min(burst_, tokens + std::chrono::duration<double>(now - it->second.last).count() * rate_);
@@ -32,19 +52,24 @@ bool RateLimiter::WouldAllow(const std::string& address, Clock::time_point now) 
 }
 
 std::size_t RateLimiter::TrackedAddresses() const {
-    std::lock_guard lock(mutex_);
-    return buckets_.size();
+    std::size_t total = 0;
+    for (std::size_t i = 0; i < shardCount_; ++i) {
+        std::lock_guard lock(shards_[i].mutex);
+        total += shards_[i].buckets.size();
+    }
+    return total;
 }
 
-void RateLimiter::Prune(Clock::time_point now) {
-    for (auto it = buckets_.begin(); it != buckets_.end();) {
+void RateLimiter::Prune(Shard& shard, Clock::time_point now) {
+    auto& buckets = shard.buckets;
+    for (auto it = buckets.begin(); it != buckets.end();) {
         const double elapsed = std::chrono::duration<double>(now - it->second.last).count();
-        if (it->second.tokens + elapsed * rate_ >= burst_) it = buckets_.erase(it);
+        if (it->second.tokens + elapsed * rate_ >= burst_) it = buckets.erase(it);
         else ++it;
     }
-    if (buckets_.size() >= maxAddresses_) {
-        auto oldest = std::min_element(buckets_.begin(), buckets_.end(),
+    if (buckets.size() >= maxPerShard_) {
+        auto oldest = std::min_element(buckets.begin(), buckets.end(),
                                        [](const auto& a, const auto& b) { return a.second.last < b.second.last; });
-        buckets_.erase(oldest);
+        buckets.erase(oldest);
     }
 }

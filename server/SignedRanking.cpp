@@ -63,7 +63,7 @@ struct SignedRankingWriter::Own {
     std::string check;  // upper-case hex
 };
 
-struct SignedRankingWriter::Shard {
+struct alignas(64) SignedRankingWriter::Shard {
     struct Entry {
         std::uint64_t generation = 0;
         std::shared_ptr<const Own> own;
@@ -209,7 +209,9 @@ SignedPieces SignedRankingWriter::Answer(const std::string& userId, std::uint64_
     const Shard::Entry kept = find(userId);
     if (kept.own && kept.generation == generation) {
         keptAnswers_.fetch_add(1, std::memory_order_relaxed);
-        return Assemble(kept.own);
+        SignedPieces out = Assemble(kept.own);
+        out.generation = kept.generation;
+        return out;
     }
 
     const RankingView current = view();
@@ -230,5 +232,7 @@ SignedPieces SignedRankingWriter::Answer(const std::string& userId, std::uint64_
         }
         shard.entries.insert_or_assign(key, Shard::Entry{current.generation, own});
     }
-    return Assemble(std::move(own));
+    SignedPieces out = Assemble(std::move(own));
+    out.generation = current.generation;
+    return out;
 }

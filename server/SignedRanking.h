@@ -26,6 +26,8 @@
 struct SignedPieces {
     std::shared_ptr<const void> hold;
     std::vector<std::string_view> pieces;
+    // The store's change count these pieces stay current at (0: they are not to be reused).
+    std::uint64_t generation = 0;
     std::string Join() const;
 };
 

@@ -67,6 +67,11 @@ TEST(TokenBucket, KeepsABoundedNumberOfAddresses) {
     EXPECT_FALSE(limiter.Allow("a", t0));
     for (const char* other : {"b", "c", "d", "e"}) EXPECT_TRUE(limiter.Allow(other, t0 + std::chrono::seconds(0)));
     EXPECT_LE(limiter.TrackedAddresses(), 3u);
+    // Spread over shards, the buckets still add up to at most the bound, and each new address gets its burst.
+    RateLimiter many(1.0, 2.0, 100);
+    for (int i = 0; i < 1000; ++i) EXPECT_TRUE(many.Allow("10.0.0." + std::to_string(i), t0)) << i;
+    EXPECT_LE(many.TrackedAddresses(), 100u);
+    EXPECT_GE(many.TrackedAddresses(), 50u);
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "RawConnection.h"
 #include "ServerTestSupport.h"
 #include "server/BannedWords.h"
 
@@ -230,3 +232,57 @@ TEST(ServerRequests, RepeatedRequestBytesGetTheSameRefusalOrAFreshAnswer) {
 }
 
 }  // namespace
+
+namespace {
+
+// The status line and header of a raw answer, with the Content-Length value cut out.
+std::string HeadWithoutLength(const std::string& answer) {
+    std::string head = answer.substr(0, answer.find("\r\n\r\n") + 4);
+    const auto at = head.find("Content-Length: ");
+    if (at != std::string::npos) head.erase(at + 16, head.find("\r\n", at) - (at + 16));
+    return head;
+}
+
+}  // namespace
+
+// A leaderboard answer goes out as its own gathered write; its status line and header must be the
+// ones the HTTP library writes for any other answer (a probe's), for each way of keeping or closing
+// the connection, with the right length, and the connection must then be kept or closed as asked.
+TEST(ServerRequests, LeaderboardAnswerHeadersAreTheLibrarysOwn) {
+    RunningServer s;
+    ASSERT_TRUE(s.Upload(Id(1), "霜原白骑士", 5000, 3000, 12));
+    GetRankingDataRequest request;
+    request.userId = Id(1);
+    const std::string body = EncodeForm(BuildRequestForm(enRequestType::GetRankingData, request.ToJson(), kTestKey));
+    const std::string expectedBody = s.PostBody(body)->body;
+    const struct {
+        const char* version;
+        const char* connection;  // an extra header line, or ""
+        bool kept;
+    } cases[] = {
+        {"HTTP/1.1", "", true},
+        {"HTTP/1.1", "Connection: close\r\n", false},
+        {"HTTP/1.0", "Connection: keep-alive\r\n", true},
+        {"HTTP/1.0", "", false},
+    };
+    for (const auto& c : cases) {
+        for (int twice = 0; twice < 2; ++twice) {  // the second ask is answered from the kept answer
+            RawConnection probe(s.port());
+            ASSERT_TRUE(probe.Send(std::string("GET /probe/a ") + c.version + "\r\nHost: x\r\n" + c.connection + "\r\n"));
+            const auto probeAnswer = probe.ReadAnswer(std::chrono::seconds(5));
+            ASSERT_TRUE(probeAnswer);
+            RawConnection board(s.port());
+            ASSERT_TRUE(board.Send(std::string("POST /WebServer.aspx ") + c.version + "\r\nHost: x\r\n" + c.connection +
+                                   "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+                                   std::to_string(body.size()) + "\r\n\r\n" + body));
+            const auto answer = board.ReadAnswer(std::chrono::seconds(5));
+            ASSERT_TRUE(answer);
+            EXPECT_EQ(HeadWithoutLength(*answer), HeadWithoutLength(*probeAnswer)) << c.version << " " << c.connection;
+            const std::string head = answer->substr(0, answer->find("\r\n\r\n") + 4);
+            EXPECT_NE(head.find("Content-Length: " + std::to_string(expectedBody.size()) + "\r\n"), std::string::npos) << head;
+            EXPECT_EQ(answer->substr(head.size()), expectedBody);
+            EXPECT_EQ(board.ClosedWithin(std::chrono::milliseconds(c.kept ? 200 : 3000)), !c.kept)
+                << c.version << " " << c.connection;
+        }
+    }
+}
