@@ -43,8 +43,11 @@ constexpr int kPlayers = 20000;
 int gSeconds = 5;
 int gConnections = 256;
 int gRounds = 3;
-int gWrkThreads = 4;
-int gServerThreads = 8;
+// The load tool gets more threads than the server under test: a server that outruns wrk would be measured
+// at wrk's own limit (with 8 server threads against 4 wrk threads, wrk ran at 400 % while the servers had
+// idle time, and even a bare endpoint with a leaderboard-sized body came out at 0.8-0.86 of the hello).
+int gWrkThreads = 8;
+int gServerThreads = 4;
 
 // The phase about to run, on standard error (for attaching a profiler to it).
 void Phase(const char* name, int round) {
