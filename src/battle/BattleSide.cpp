@@ -52,6 +52,7 @@ void BattleSide::push_back(PreBattleUnitItem* unit) {
     unit->side_ = this;
     unit->sideSlot_ = nextSlot_++;
     bySlot_.push_back(unit);
+    SettleRanks();
     unit->sideRank_ = nextRank_++;
     unit->sideJoin_ = static_cast<int>(sorts_.size());
     unit->sideMoves_.clear();
@@ -68,6 +69,15 @@ void BattleSide::push_back(PreBattleUnitItem* unit) {
 }
 
 bool BattleSide::Large() const { return items_.size() > kWalkBelow; }
+
+void BattleSide::SettleRanks() {
+    // Ranks only ever compare units of the list, and they rise along it: numbering the list from 0
+    // compares them as before, and every later rank stays above them.
+    if (!ranksStale_) return;
+    ranksStale_ = false;
+    for (std::size_t i = 0; i < items_.size(); ++i) items_[i]->sideRank_ = i;
+    nextRank_ = std::max<std::uint64_t>(nextRank_, items_.size());
+}
 
 void BattleSide::ResetOccupied() {
     occMinCx_ = occMinCy_ = 0;
@@ -430,13 +440,11 @@ int BattleSide::SortBy(const PreBattleUnitItem& sorter) {
             reordered = reordered || j != i;
         }
         const int head = static_cast<int>(static_cast<std::uint32_t>(keyed[0] >> 32) ^ 0x80000000u);
-        // Ranks only compare units of the list: an unchanged order keeps them as they are.
+        // Ranks are written when a unit joins (SettleRanks): until then the list's order is theirs.
         if (reordered) {
             unitScratch_.assign(items_.begin(), items_.end());
-            for (std::size_t i = 0; i < n; ++i) {
-                items_[i] = unitScratch_[static_cast<std::size_t>(keyed[i] & 0xffffffffu)];
-                items_[i]->sideRank_ = i;
-            }
+            for (std::size_t i = 0; i < n; ++i) items_[i] = unitScratch_[static_cast<std::size_t>(keyed[i] & 0xffffffffu)];
+            ranksStale_ = true;
         }
         return head;
     }
