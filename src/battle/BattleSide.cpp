@@ -406,8 +406,14 @@ int BattleSide::SortBy(const PreBattleUnitItem& sorter) {
         // unsigned, so it orders as the key does) above the unit's index in the list: ordering the
         // entries orders by key and keeps the list's order among equal keys.
         const std::size_t n = items_.size();
-        orderScratch_.resize(n);
-        std::uint64_t* keyed = orderScratch_.data();
+        // Sides of the usual size use the stack; larger limits (set by tests) the scratch lists.
+        constexpr std::size_t kLocal = 64;
+        std::uint64_t local[kLocal];
+        std::uint64_t* keyed = local;
+        if (n > kLocal) {
+            orderScratch_.resize(n);
+            keyed = orderScratch_.data();
+        }
         const Vec3 at = sorter.position_;
         // A key depends on the two places and half widths alone: one the sorter found before, with
         // neither unit changed since, is taken as it is.
@@ -442,8 +448,15 @@ int BattleSide::SortBy(const PreBattleUnitItem& sorter) {
         const int head = static_cast<int>(static_cast<std::uint32_t>(keyed[0] >> 32) ^ 0x80000000u);
         // Ranks are written when a unit joins (SettleRanks): until then the list's order is theirs.
         if (reordered) {
-            unitScratch_.assign(items_.begin(), items_.end());
-            for (std::size_t i = 0; i < n; ++i) items_[i] = unitScratch_[static_cast<std::size_t>(keyed[i] & 0xffffffffu)];
+            PreBattleUnitItem* localUnits[kLocal];
+            PreBattleUnitItem** was = localUnits;
+            if (n > kLocal) {
+                unitScratch_.assign(items_.begin(), items_.end());
+                was = unitScratch_.data();
+            } else {
+                std::copy(items_.begin(), items_.end(), was);
+            }
+            for (std::size_t i = 0; i < n; ++i) items_[i] = was[static_cast<std::size_t>(keyed[i] & 0xffffffffu)];
             ranksStale_ = true;
         }
         return head;
