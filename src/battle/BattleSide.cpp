@@ -555,9 +555,18 @@ void BattleSide::Near(const PreBattleUnitItem& unit, float radius, List& out) co
             for (int x = x0; x <= x1; ++x) {
                 const auto& units = CellAt(x, y)->units;
                 if (units.empty() || CellDistance2(at.x, at.y, x, y) > (radius + 1.0f) * (radius + 1.0f)) continue;
+                // Every entry is written at the end and kept when it passes (no branch per entry).
+                std::size_t kept = out.size();
+                out.resize(kept + units.size());
+                PreBattleUnitItem** to = out.data();
+                const float r2 = radius * radius;
                 for (const Entry& e : units) {
-                    if (e.unit != &unit) consider(e.x, e.y, e.z, e.unit);
+                    const float ax = at.x - e.x, ay = at.y - e.y, az = at.z - e.z;
+                    const float d2 = ax * ax + ay * ay + az * az;
+                    to[kept] = e.unit;
+                    kept += static_cast<std::size_t>((d2 < r2) & (d2 > 0.0f) & (e.unit != &unit));
                 }
+                out.resize(kept);
             }
         }
     }
