@@ -548,6 +548,7 @@ void BattleSide::Near(const PreBattleUnitItem& unit, float radius, List& out) co
             if (u != &unit) consider(u->position_.x, u->position_.y, u->position_.z, u);
         }
     } else {
+        std::size_t kept = 0;
         // The cells the square around the circle touches, but those wholly outside the circle.
         const int x0 = std::max(CellOf(at.x - radius), occMinCx_), x1 = std::min(CellOf(at.x + radius), occMaxCx_);
         const int y0 = std::max(CellOf(at.y - radius), occMinCy_), y1 = std::min(CellOf(at.y + radius), occMaxCy_);
@@ -556,9 +557,8 @@ void BattleSide::Near(const PreBattleUnitItem& unit, float radius, List& out) co
                 const auto& units = CellAt(x, y)->units;
                 if (units.empty() || CellDistance2(at.x, at.y, x, y) > (radius + 1.0f) * (radius + 1.0f)) continue;
                 // Every entry is written at the end and kept when it passes (no branch per entry).
-                std::size_t kept = out.size();
-                out.resize(kept + units.size());
-                PreBattleUnitItem** to = out.data();
+                if (nearFound_.size() < kept + units.size()) nearFound_.resize(2 * (kept + units.size()));
+                PreBattleUnitItem** to = nearFound_.data();
                 const float r2 = radius * radius;
                 for (const Entry& e : units) {
                     const float ax = at.x - e.x, ay = at.y - e.y, az = at.z - e.z;
@@ -566,9 +566,9 @@ void BattleSide::Near(const PreBattleUnitItem& unit, float radius, List& out) co
                     to[kept] = e.unit;
                     kept += static_cast<std::size_t>((d2 < r2) & (d2 > 0.0f) & (e.unit != &unit));
                 }
-                out.resize(kept);
             }
         }
+        out.assign(nearFound_.begin(), nearFound_.begin() + static_cast<std::ptrdiff_t>(kept));
     }
     if (out.size() <= 1) return;
     if (sorts_.empty()) {

@@ -144,6 +144,7 @@ private:
     float tallest_ = 0.0f;
     int widest_ = 0;
     mutable std::vector<std::pair<int, PreBattleUnitItem*>> nearScratch_;
+    mutable List nearFound_;  // Near's candidates that passed, before they go to the answer
     std::vector<std::uint64_t> orderScratch_;
     List unitScratch_;
     // The units at the smallest edge distance found by the latest sort (valid while lastTiesSeq_ is its
