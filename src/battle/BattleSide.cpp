@@ -334,6 +334,8 @@ int BattleSide::Nearest(Vec3 at, int halfWidth, std::vector<PreBattleUnitItem*>*
     const bool capped = cap != std::numeric_limits<int>::max();
     // A unit, cell or ring beyond this edge distance cannot hold the answer.
     auto bound = [&] { return found ? std::min(best, cap) : cap; };
+    // bound() + halfWidth + 1, worked out again whenever the bound changes.
+    long long limitBase = static_cast<long long>(cap) + halfWidth + 1;
     // The edge distance of a unit at centre distance d (d as Distance3 gives it).
     auto consider = [&](float x, float y, float z, int uHalf, PreBattleUnitItem* u) FK_INLINE {
         const float dx = at.x - x, dy = at.y - y, dz = at.z - z;
@@ -342,13 +344,14 @@ int BattleSide::Nearest(Vec3 at, int halfWidth, std::vector<PreBattleUnitItem*>*
             // The unit is further than the bound when its truncated distance exceeds bound + both
             // halves, that is when the distance reaches limit = bound + both halves + 1 (sqrt is
             // correctly rounded and monotonic, so d2 >= limit^2 means sqrt(d2) >= limit).
-            const long long limit = static_cast<long long>(bound()) + halfWidth + uHalf + 1;
+            const long long limit = limitBase + uHalf;
             if (limit <= 0 || static_cast<double>(d2) >= static_cast<double>(limit) * static_cast<double>(limit)) return;
         }
         const int e = static_cast<int>(std::sqrt(d2)) - halfWidth - uHalf;
         if (!found || e < best) {
             found = true;
             best = e;
+            limitBase = static_cast<long long>(bound()) + halfWidth + 1;
             if (ties) ties->assign(1, u);
         } else if (e == best && ties) {
             ties->push_back(u);
