@@ -52,6 +52,7 @@ void BattleSide::push_back(PreBattleUnitItem* unit) {
     unit->side_ = this;
     unit->sideSlot_ = nextSlot_++;
     bySlot_.push_back(unit);
+    SettleRanks();
     unit->sideRank_ = nextRank_++;
     unit->sideJoin_ = static_cast<int>(sorts_.size());
     unit->sideMoves_.clear();
@@ -68,6 +69,15 @@ void BattleSide::push_back(PreBattleUnitItem* unit) {
 }
 
 bool BattleSide::Large() const { return items_.size() > kWalkBelow; }
+
+void BattleSide::SettleRanks() {
+    // Ranks only ever compare units of the list, and they rise along it: numbering the list from 0
+    // compares them as before, and every later rank stays above them.
+    if (!ranksStale_) return;
+    ranksStale_ = false;
+    for (std::size_t i = 0; i < items_.size(); ++i) items_[i]->sideRank_ = i;
+    nextRank_ = std::max<std::uint64_t>(nextRank_, items_.size());
+}
 
 void BattleSide::ResetOccupied() {
     occMinCx_ = occMinCy_ = 0;
@@ -324,6 +334,8 @@ int BattleSide::Nearest(Vec3 at, int halfWidth, std::vector<PreBattleUnitItem*>*
     const bool capped = cap != std::numeric_limits<int>::max();
     // A unit, cell or ring beyond this edge distance cannot hold the answer.
     auto bound = [&] { return found ? std::min(best, cap) : cap; };
+    // bound() + halfWidth + 1, worked out again whenever the bound changes.
+    long long limitBase = static_cast<long long>(cap) + halfWidth + 1;
     // The edge distance of a unit at centre distance d (d as Distance3 gives it).
     auto consider = [&](float x, float y, float z, int uHalf, PreBattleUnitItem* u) FK_INLINE {
         const float dx = at.x - x, dy = at.y - y, dz = at.z - z;
@@ -332,13 +344,14 @@ int BattleSide::Nearest(Vec3 at, int halfWidth, std::vector<PreBattleUnitItem*>*
             // The unit is further than the bound when its truncated distance exceeds bound + both
             // halves, that is when the distance reaches limit = bound + both halves + 1 (sqrt is
             // correctly rounded and monotonic, so d2 >= limit^2 means sqrt(d2) >= limit).
-            const long long limit = static_cast<long long>(bound()) + halfWidth + uHalf + 1;
+            const long long limit = limitBase + uHalf;
             if (limit <= 0 || static_cast<double>(d2) >= static_cast<double>(limit) * static_cast<double>(limit)) return;
         }
         const int e = static_cast<int>(std::sqrt(d2)) - halfWidth - uHalf;
         if (!found || e < best) {
             found = true;
             best = e;
+            limitBase = static_cast<long long>(bound()) + halfWidth + 1;
             if (ties) ties->assign(1, u);
         } else if (e == best && ties) {
             ties->push_back(u);
@@ -396,8 +409,14 @@ int BattleSide::SortBy(const PreBattleUnitItem& sorter) {
         // unsigned, so it orders as the key does) above the unit's index in the list: ordering the
         // entries orders by key and keeps the list's order among equal keys.
         const std::size_t n = items_.size();
-        orderScratch_.resize(n);
-        std::uint64_t* keyed = orderScratch_.data();
+        // Sides of the usual size use the stack; larger limits (set by tests) the scratch lists.
+        constexpr std::size_t kLocal = 64;
+        std::uint64_t local[kLocal];
+        std::uint64_t* keyed = local;
+        if (n > kLocal) {
+            orderScratch_.resize(n);
+            keyed = orderScratch_.data();
+        }
         const Vec3 at = sorter.position_;
         // A key depends on the two places and half widths alone: one the sorter found before, with
         // neither unit changed since, is taken as it is.
@@ -430,13 +449,18 @@ int BattleSide::SortBy(const PreBattleUnitItem& sorter) {
             reordered = reordered || j != i;
         }
         const int head = static_cast<int>(static_cast<std::uint32_t>(keyed[0] >> 32) ^ 0x80000000u);
-        // Ranks only compare units of the list: an unchanged order keeps them as they are.
+        // Ranks are written when a unit joins (SettleRanks): until then the list's order is theirs.
         if (reordered) {
-            unitScratch_.assign(items_.begin(), items_.end());
-            for (std::size_t i = 0; i < n; ++i) {
-                items_[i] = unitScratch_[static_cast<std::size_t>(keyed[i] & 0xffffffffu)];
-                items_[i]->sideRank_ = i;
+            PreBattleUnitItem* localUnits[kLocal];
+            PreBattleUnitItem** was = localUnits;
+            if (n > kLocal) {
+                unitScratch_.assign(items_.begin(), items_.end());
+                was = unitScratch_.data();
+            } else {
+                std::copy(items_.begin(), items_.end(), was);
             }
+            for (std::size_t i = 0; i < n; ++i) items_[i] = was[static_cast<std::size_t>(keyed[i] & 0xffffffffu)];
+            ranksStale_ = true;
         }
         return head;
     }
@@ -527,6 +551,7 @@ void BattleSide::Near(const PreBattleUnitItem& unit, float radius, List& out) co
             if (u != &unit) consider(u->position_.x, u->position_.y, u->position_.z, u);
         }
     } else {
+        std::size_t kept = 0;
         // The cells the square around the circle touches, but those wholly outside the circle.
         const int x0 = std::max(CellOf(at.x - radius), occMinCx_), x1 = std::min(CellOf(at.x + radius), occMaxCx_);
         const int y0 = std::max(CellOf(at.y - radius), occMinCy_), y1 = std::min(CellOf(at.y + radius), occMaxCy_);
@@ -534,11 +559,19 @@ void BattleSide::Near(const PreBattleUnitItem& unit, float radius, List& out) co
             for (int x = x0; x <= x1; ++x) {
                 const auto& units = CellAt(x, y)->units;
                 if (units.empty() || CellDistance2(at.x, at.y, x, y) > (radius + 1.0f) * (radius + 1.0f)) continue;
+                // Every entry is written at the end and kept when it passes (no branch per entry).
+                if (nearFound_.size() < kept + units.size()) nearFound_.resize(2 * (kept + units.size()));
+                PreBattleUnitItem** to = nearFound_.data();
+                const float r2 = radius * radius;
                 for (const Entry& e : units) {
-                    if (e.unit != &unit) consider(e.x, e.y, e.z, e.unit);
+                    const float ax = at.x - e.x, ay = at.y - e.y, az = at.z - e.z;
+                    const float d2 = ax * ax + ay * ay + az * az;
+                    to[kept] = e.unit;
+                    kept += static_cast<std::size_t>((d2 < r2) & (d2 > 0.0f) & (e.unit != &unit));
                 }
             }
         }
+        out.assign(nearFound_.begin(), nearFound_.begin() + static_cast<std::ptrdiff_t>(kept));
     }
     if (out.size() <= 1) return;
     if (sorts_.empty()) {

@@ -128,6 +128,10 @@ private:
     List bySlot_;  // the units by side number (null once gone)
     mutable std::vector<SortRecord> sorts_;
     mutable std::uint64_t nextRank_ = 0;
+    // A small side's sorts reorder the list without renumbering the ranks (the list's order is
+    // theirs): they are numbered again before a unit joins, the only time they are read next.
+    bool ranksStale_ = false;
+    void SettleRanks();
     std::uint64_t lastMoveSeq_ = 0;
     mutable bool movesRecorded_ = false;  // some unit has moves of this step recorded
     // Cells of the covered box [minCx_, maxCx_] x [minCy_, maxCy_], row by row.
@@ -140,6 +144,7 @@ private:
     float tallest_ = 0.0f;
     int widest_ = 0;
     mutable std::vector<std::pair<int, PreBattleUnitItem*>> nearScratch_;
+    mutable List nearFound_;  // Near's candidates that passed, before they go to the answer
     std::vector<std::uint64_t> orderScratch_;
     List unitScratch_;
     // The units at the smallest edge distance found by the latest sort (valid while lastTiesSeq_ is its

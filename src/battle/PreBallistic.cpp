@@ -89,10 +89,12 @@ void PreBallistic::StepContacts() {
             for (std::size_t i = 0; i < units.size(); ++i) {
                 if (hit_) return;
                 PreBattleUnitItem* u = units[i];
-                // consider's first test: a unit out of reach along x that the projectile was not
-                // touching changes nothing.
-                if (touching_.empty() &&
-                    !(std::abs(position_.x - u->Position().x) <= static_cast<float>(u->HalfWidth()) + kRadius)) {
+                // consider's first test, here: a unit out of reach along x only stops being touched.
+                if (!(std::abs(position_.x - u->Position().x) <= static_cast<float>(u->HalfWidth()) + kRadius)) {
+                    if (!touching_.empty()) {
+                        const auto it = std::find(touching_.begin(), touching_.end(), u);
+                        if (it != touching_.end()) touching_.erase(it);
+                    }
                     continue;
                 }
                 consider(u);
