@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/Renderer.h"
+#include "support/SoftwareCanvas.h"
 
 using namespace engine;
 
@@ -21,35 +22,8 @@ namespace {
 constexpr int kW = 203, kH = 151;  // odd sizes: rows are not a multiple of any vector width
 
 // A software renderer over its own surface, writing directly into it or only through SDL.
-class Target {
-public:
-    explicit Target(bool direct) {
-        surface_ = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
-        sdl_ = SDL_CreateSoftwareRenderer(surface_);
-        renderer_ = std::make_unique<Renderer>(sdl_, direct ? surface_ : nullptr);
-    }
-    ~Target() {
-        renderer_.reset();
-        SDL_DestroyRenderer(sdl_);
-        SDL_FreeSurface(surface_);
-    }
-    Target(const Target&) = delete;
-    Target& operator=(const Target&) = delete;
-    Renderer& R() { return *renderer_; }
-    std::vector<std::uint32_t> Pixels() {
-        SDL_RenderFlush(sdl_);
-        std::vector<std::uint32_t> out(static_cast<std::size_t>(kW) * kH);
-        for (int y = 0; y < kH; ++y) {
-            std::memcpy(out.data() + static_cast<std::size_t>(y) * kW,
-                        static_cast<const char*>(surface_->pixels) + y * surface_->pitch, kW * 4);
-        }
-        return out;
-    }
-
-private:
-    SDL_Surface* surface_ = nullptr;
-    SDL_Renderer* sdl_ = nullptr;
-    std::unique_ptr<Renderer> renderer_;
+struct Target : fktest::SoftwareCanvas {
+    explicit Target(bool direct) : SoftwareCanvas(kW, kH, direct) {}
 };
 
 // Draws the scene both ways; the first differing pixel is reported.

@@ -9,36 +9,15 @@
 
 #include "engine/Renderer.h"
 #include "engine/Texture.h"
+#include "support/SoftwareCanvas.h"
 
 using namespace engine;
 
 namespace {
 
 // A software renderer over its own surface.
-class Canvas64 {
-public:
-    Canvas64() {
-        surface_ = SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_ARGB8888);
-        sdl_ = SDL_CreateSoftwareRenderer(surface_);
-        renderer_ = std::make_unique<Renderer>(sdl_);
-    }
-    ~Canvas64() {
-        renderer_.reset();
-        SDL_DestroyRenderer(sdl_);
-        SDL_FreeSurface(surface_);
-    }
-    Canvas64(const Canvas64&) = delete;
-    Canvas64& operator=(const Canvas64&) = delete;
-    Renderer& R() { return *renderer_; }
-    std::uint32_t At(int x, int y) {
-        SDL_RenderFlush(sdl_);
-        return static_cast<const std::uint32_t*>(surface_->pixels)[y * (surface_->pitch / 4) + x];
-    }
-
-private:
-    SDL_Surface* surface_ = nullptr;
-    SDL_Renderer* sdl_ = nullptr;
-    std::unique_ptr<Renderer> renderer_;
+struct Canvas64 : fktest::SoftwareCanvas {
+    Canvas64() : SoftwareCanvas(64, 64) {}
 };
 
 TexturePtr White(int size) {
