@@ -3,7 +3,7 @@
 // worn-item window and in the chooser; wearing from the chooser; washing with locks (with and
 // without stable ore); dismantling a worn piece after its confirmation; the hero's values redrawn
 // after each of them. Screenshots of a level-100 piece with five entries and two locks at 16:9, 21:9
-// and 4:3 with FK_HERO_SHOTS=1.
+// and 4:3 when FK_SHOTS_DIR names a folder.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -20,6 +20,7 @@
 #include "screens/hero/PlayerHeroDetailPanel.h"
 #include "screens/inventory/PreEquipDetail.h"
 #include "shell/SelectPanel.h"
+#include "support/ShotsDir.h"
 
 namespace herotest {
 namespace {
@@ -330,7 +331,7 @@ TEST_F(HeroEquipmentDetailTest, DismantlingChooserPiecesEmptiesAndThenClosesTheC
 // The worn-item window with a level-100 piece, five entries and two of them locked, at the three
 // screen shapes.
 TEST_F(HeroEquipmentDetailTest, ScreenshotOfALevel100PieceWithTwoLocks) {
-    if (std::getenv("FK_HERO_SHOTS") == nullptr) GTEST_SKIP() << "set FK_HERO_SHOTS=1 to save screenshots";
+    if (!fktest::ShotsDir()) GTEST_SKIP() << "set FK_SHOTS_DIR to a folder to save screenshots";
     auto hero = GiveHero(kHeroA, 60, 10);
     auto piece = Piece(0, 5, 5);
     ASSERT_TRUE(piece);

@@ -19,6 +19,7 @@
 #include "shell/ShellComponents.h"
 #include "shell/SoundController.h"
 #include "support/HeadlessApp.h"
+#include "support/ShotsDir.h"
 
 namespace herotest {
 namespace {
@@ -147,16 +148,14 @@ std::string HeroScreenTest::LastPrompt() const { return promptPanel->promptText-
 int HeroScreenTest::Clicks() const { return audio->EffectPlayCount("Audio/Sounds/Cj001"); }
 
 void HeroScreenTest::ShootAllSizes(const std::string& name) {
-    const std::filesystem::path dir = "/work/notes/shots/heroes";
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    if (ec) return;
+    const auto dir = fktest::ShotsDir();
+    if (!dir) return;
     const int sizes[3][2] = {{1920, 1080}, {2520, 1080}, {1440, 1080}};
     const char* labels[3] = {"16x9", "21x9", "4x3"};
     for (int i = 0; i < 3; ++i) {
         app->SetScreenSize(sizes[i][0], sizes[i][1]);
         app->RunFrames(2);
-        app->SaveScreenshot((dir / (name + "_" + labels[i] + ".png")).string());
+        app->SaveScreenshot((*dir / (name + "_" + labels[i] + ".png")).string());
     }
     app->SetScreenSize(1920, 1080);
     app->RunFrames(2);

@@ -64,7 +64,7 @@ protected:
     bool Shown(const std::string& path) const;
     std::string LastPrompt() const;
     int Clicks() const;
-    // Saves a screenshot under /work/notes/shots/heroes/ at the three test sizes (16:9, 21:9, 4:3).
+    // Saves a screenshot in the folder FK_SHOTS_DIR names at the three test sizes (16:9, 21:9, 4:3).
     void ShootAllSizes(const std::string& name);
 
     std::unique_ptr<fktest::TempPlayerStore> save;

@@ -1,5 +1,5 @@
-// Screenshots of the hero screens on a late-game save at 16:9, 21:9 and 4:3, saved under
-// /work/notes/shots/heroes/ for a look by eye. Only with FK_HERO_SHOTS=1 (they take a while).
+// Screenshots of the hero screens on a late-game save at 16:9, 21:9 and 4:3, saved in the folder
+// FK_SHOTS_DIR names for a look by eye (only then: they take a while).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,6 +10,7 @@
 #include "player/PlayerDatas.h"
 #include "screens/hero/PlayerHeroDetailPanel.h"
 #include "screens/hero/PlayerHeroPanel.h"
+#include "support/ShotsDir.h"
 
 namespace herotest {
 namespace {
@@ -17,7 +18,7 @@ namespace {
 class HeroShotsTest : public HeroScreenTest {
 protected:
     void SetUp() override {
-        if (std::getenv("FK_HERO_SHOTS") == nullptr) GTEST_SKIP() << "set FK_HERO_SHOTS=1 to save screenshots";
+        if (!fktest::ShotsDir()) GTEST_SKIP() << "set FK_SHOTS_DIR to a folder to save screenshots";
         HeroScreenTest::SetUp();
         FillLateGameSave();
     }

@@ -35,6 +35,7 @@
 #include "shell/ShellComponents.h"
 #include "shell/StartUp.h"
 #include "screens/tutorial/GuidePanel.h"
+#include "support/ShotsDir.h"
 
 namespace hubtest {
 
@@ -248,22 +249,7 @@ std::string Game::PromptText() {
 }
 
 bool Game::Screenshot(const std::string& name) {
-    const auto dir = ShotsDir();
-    if (!dir) return true;
-    return app_->SaveScreenshot((*dir / (name + ".png")).string());
-}
-
-std::optional<std::filesystem::path> ShotsDir() {
-    std::filesystem::path dir;
-    if (const char* env = std::getenv("FK_SHOTS_DIR"); env != nullptr && *env != '\0') {
-        dir = env;
-    } else {
-        return std::nullopt;
-    }
-    std::error_code error;
-    std::filesystem::create_directories(dir, error);
-    if (error) return std::nullopt;
-    return dir;
+    return fktest::SaveShot(*app_, name + ".png");
 }
 
 }  // namespace hubtest

@@ -110,8 +110,6 @@ private:
     GameManager* manager_ = nullptr;
 };
 
-// Where the screenshots go: the folder FK_SHOTS_DIR names (made when missing); none without it.
-std::optional<std::filesystem::path> ShotsDir();
 
 void ResetGameStatics();
 

@@ -14,6 +14,7 @@
 #include "screens/inventory/PreEquipDetail.h"
 #include "screens/inventory/StoreroomPanel.h"
 #include "support/ScreenScene.h"
+#include "support/ShotsDir.h"
 
 namespace {
 
@@ -101,11 +102,9 @@ protected:
     }
     std::string Prompt() { return scene->App().FindPath("PromptPanel/Holder/Text")->GetComponent<engine::Text>()->GetText(); }
     void Shot(const std::string& name) {
-        const char* dir = std::getenv("FK_SHOTS_DIR");
-        if (dir == nullptr) return;
-        std::filesystem::create_directories(dir);
+        if (!fktest::ShotsDir()) return;
         scene->Frames(120);  // the last prompt has floated away
-        scene->App().SaveScreenshot(std::string(dir) + "/" + name);
+        fktest::SaveShot(scene->App(), name);
     }
     std::unique_ptr<fktest::ScreenScene> scene;
     StoreroomPanel* room = nullptr;

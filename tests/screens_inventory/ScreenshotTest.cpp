@@ -11,6 +11,7 @@
 #include "screens/inventory/StoreroomPanel.h"
 #include "support/LateGamePlayer.h"
 #include "support/ScreenScene.h"
+#include "support/ShotsDir.h"
 
 namespace {
 
@@ -30,10 +31,7 @@ protected:
     }
     void Shot(const std::string& name) {
         scene->Frames(1);
-        const char* dir = std::getenv("FK_SHOTS_DIR");
-        if (dir == nullptr) return;
-        std::filesystem::create_directories(dir);
-        EXPECT_TRUE(scene->App().SaveScreenshot(std::string(dir) + "/" + name + "-" + GetParam().tag + ".png"));
+        EXPECT_TRUE(fktest::SaveShot(scene->App(), name + "-" + GetParam().tag + ".png"));
     }
     std::unique_ptr<fktest::ScreenScene> scene;
 };

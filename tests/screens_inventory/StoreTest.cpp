@@ -13,6 +13,7 @@
 #include "screens/inventory/StorePanel.h"
 #include "shell/AndroidAdController.h"
 #include "support/ScreenScene.h"
+#include "support/ShotsDir.h"
 
 namespace {
 
@@ -68,10 +69,7 @@ protected:
         scene->Frames(2);
     }
     void Shot(const std::string& name) {
-        const char* dir = std::getenv("FK_SHOTS_DIR");
-        if (dir == nullptr) return;
-        std::filesystem::create_directories(dir);
-        scene->App().SaveScreenshot(std::string(dir) + "/" + name);
+        fktest::SaveShot(scene->App(), name);
     }
     std::unique_ptr<fktest::ScreenScene> scene;
     StorePanel* store = nullptr;

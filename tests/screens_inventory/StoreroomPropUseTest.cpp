@@ -20,6 +20,7 @@
 #include "screens/inventory/PreEquipDetail.h"
 #include "screens/inventory/StoreroomPanel.h"
 #include "support/ScreenScene.h"
+#include "support/ShotsDir.h"
 
 namespace {
 
@@ -242,16 +243,14 @@ TEST_F(StoreroomPropUseTest, AHoldStopsAtTheTopLevelAndSpendsNothingMore) {
 }
 
 TEST_F(StoreroomPropUseTest, ScreenshotOfTheWindowOpen) {
-    const char* dir = std::getenv("FK_SHOTS_DIR");
-    if (dir == nullptr) GTEST_SKIP() << "FK_SHOTS_DIR not set";
+    if (!fktest::ShotsDir()) GTEST_SKIP() << "FK_SHOTS_DIR not set";
     auto piece = NewPiece();
     ASSERT_TRUE(piece);
     Give(kLevelStone, 40);
     Give(91, 7);  // listed first, so selected first
     OpenLevelWindowFor(piece, 91);
-    std::filesystem::create_directories(dir);
     scene->Frames(120);
-    EXPECT_TRUE(app->SaveScreenshot(std::string(dir) + "/storeroom-propuse-level.png"));
+    EXPECT_TRUE(fktest::SaveShot(*app, "storeroom-propuse-level.png"));
 
     // The hero-dungeon scroll's hero choice.
     Give(110, 1);
@@ -261,7 +260,7 @@ TEST_F(StoreroomPropUseTest, ScreenshotOfTheWindowOpen) {
     ASSERT_TRUE(app->TapPath("StoreroomPanel/DetailInterface/PrePropDetail/SingleUseButton"));
     ASSERT_TRUE(room->Window()->Shown());
     scene->Frames(120);
-    EXPECT_TRUE(app->SaveScreenshot(std::string(dir) + "/storeroom-propuse-scroll.png"));
+    EXPECT_TRUE(fktest::SaveShot(*app, "storeroom-propuse-scroll.png"));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "player/PlayerRecords.h"
 #include "screens/inventory/StoreroomPanel.h"
 #include "support/ScreenScene.h"
+#include "support/ShotsDir.h"
 
 namespace {
 
@@ -56,10 +57,7 @@ protected:
         return scene->App().ScreenPointOf(*scene->App().FindPath(std::string(kDetail) + "SynthesizeButton"));
     }
     void Shot(const std::string& name) {
-        const char* dir = std::getenv("FK_SHOTS_DIR");
-        if (dir == nullptr) return;
-        std::filesystem::create_directories(dir);
-        scene->App().SaveScreenshot(std::string(dir) + "/" + name);
+        fktest::SaveShot(scene->App(), name);
     }
     std::unique_ptr<fktest::ScreenScene> scene;
     StoreroomPanel* room = nullptr;
