@@ -84,6 +84,18 @@ void BattleSide::ResetOccupied() {
     occMaxCx_ = occMaxCy_ = -1;
 }
 
+void BattleSide::GrowOccupied(int cx, int cy) {
+    if (occMaxCx_ < occMinCx_) {
+        occMinCx_ = occMaxCx_ = cx;
+        occMinCy_ = occMaxCy_ = cy;
+    } else {
+        occMinCx_ = std::min(occMinCx_, cx);
+        occMaxCx_ = std::max(occMaxCx_, cx);
+        occMinCy_ = std::min(occMinCy_, cy);
+        occMaxCy_ = std::max(occMaxCy_, cy);
+    }
+}
+
 void BattleSide::BecomeLarge() {
     cells_.clear();
     minCx_ = minCy_ = 0;
@@ -216,17 +228,7 @@ void BattleSide::EndStep() {
     for (PreBattleUnitItem* u : items_) {
         u->sideMoves_.clear();
         u->sideStepStart_ = u->position_;
-        if (u->sideInGrid_) {
-            if (occMaxCx_ < occMinCx_) {
-                occMinCx_ = occMaxCx_ = u->sideCellX_;
-                occMinCy_ = occMaxCy_ = u->sideCellY_;
-            } else {
-                occMinCx_ = std::min(occMinCx_, u->sideCellX_);
-                occMaxCx_ = std::max(occMaxCx_, u->sideCellX_);
-                occMinCy_ = std::min(occMinCy_, u->sideCellY_);
-                occMaxCy_ = std::max(occMaxCy_, u->sideCellY_);
-            }
-        }
+        if (u->sideInGrid_) GrowOccupied(u->sideCellX_, u->sideCellY_);
     }
     movesRecorded_ = false;
 }
@@ -263,15 +265,7 @@ void BattleSide::GridInsert(PreBattleUnitItem* unit) {
     unit->sideCellY_ = cy;
     unit->sideCellIndex_ = cell.units.size();
     unit->sideInGrid_ = true;
-    if (occMaxCx_ < occMinCx_) {
-        occMinCx_ = occMaxCx_ = cx;
-        occMinCy_ = occMaxCy_ = cy;
-    } else {
-        occMinCx_ = std::min(occMinCx_, cx);
-        occMaxCx_ = std::max(occMaxCx_, cx);
-        occMinCy_ = std::min(occMinCy_, cy);
-        occMaxCy_ = std::max(occMaxCy_, cy);
-    }
+    GrowOccupied(cx, cy);
     cell.units.push_back({unit->position_.x, unit->position_.y, unit->position_.z, unit->halfWidth_, unit});
 }
 

@@ -141,6 +141,8 @@ private:
     // end of each step): searches need not look outside it.
     int occMinCx_ = 0, occMaxCx_ = -1, occMinCy_ = 0, occMaxCy_ = -1;
     void ResetOccupied();
+    // Widens the box of occupied cells to hold cell (cx, cy).
+    void GrowOccupied(int cx, int cy);
     float tallest_ = 0.0f;
     int widest_ = 0;
     mutable std::vector<std::pair<int, PreBattleUnitItem*>> nearScratch_;
