@@ -42,8 +42,10 @@ BattleField::BattleField() {
 }
 
 BattleField::~BattleField() {
-    for (BattleStepped* s : steppers_) {
-        if (s) s->steppedBy_ = nullptr;
+    for (auto* list : {&contactSteppers_, &animationSteppers_}) {
+        for (BattleStepped* s : *list) {
+            if (s) s->steppedBy_ = nullptr;
+        }
     }
     scheduler_.StopAll();
 }
@@ -54,20 +56,27 @@ engine::RoutineHandle BattleField::StartFieldRoutine(engine::Routine routine) {
 
 void BattleField::Register(BattleStepped* s) {
     s->steppedBy_ = this;
-    s->stepIndex_ = static_cast<int>(steppers_.size());
-    steppers_.push_back(s);
-    if (s->stepsContacts_) ++contactSteppers_;
+    if (s->stepsContacts_) {
+        s->contactIndex_ = static_cast<int>(contactSteppers_.size());
+        contactSteppers_.push_back(s);
+    }
+    if (s->stepsAnimation_) {
+        s->animationIndex_ = static_cast<int>(animationSteppers_.size());
+        animationSteppers_.push_back(s);
+    }
 }
 
 void BattleField::Unregister(BattleStepped* s) {
     if (s->steppedBy_ != this) return;
-    if (s->stepIndex_ >= 0 && static_cast<std::size_t>(s->stepIndex_) < steppers_.size() &&
-        steppers_[static_cast<std::size_t>(s->stepIndex_)] == s) {
-        steppers_[static_cast<std::size_t>(s->stepIndex_)] = nullptr;
-        if (s->stepsContacts_) --contactSteppers_;
-    }
+    auto drop = [](std::vector<BattleStepped*>& list, BattleStepped* s, int& index) {
+        if (index >= 0 && static_cast<std::size_t>(index) < list.size() && list[static_cast<std::size_t>(index)] == s) {
+            list[static_cast<std::size_t>(index)] = nullptr;
+        }
+        index = -1;
+    };
+    drop(contactSteppers_, s, s->contactIndex_);
+    drop(animationSteppers_, s, s->animationIndex_);
     s->steppedBy_ = nullptr;
-    s->stepIndex_ = -1;
     steppersDirty_ = true;
 }
 
@@ -320,19 +329,23 @@ void BattleField::Step() {
     scheduler_.BeginFrame(ft);
 
     ++steppingDepth_;
-    const std::size_t count = steppers_.size();
-    for (std::size_t i = 0; i < count && i < steppers_.size() && contactSteppers_ > 0; ++i) {
-        BattleStepped* s = steppers_[i];
-        if (s && s->stepsContacts_) s->StepContacts();
+    // Contacts first, then animation time, each in the order of joining; steppers that join meanwhile
+    // start in the next step.
+    const std::size_t contacts = contactSteppers_.size(), animated = animationSteppers_.size();
+    for (std::size_t i = 0; i < contacts && i < contactSteppers_.size(); ++i) {
+        if (BattleStepped* s = contactSteppers_[i]) s->StepContacts();
     }
-    for (std::size_t i = 0; i < count && i < steppers_.size(); ++i) {
-        BattleStepped* s = steppers_[i];
-        if (s && s->stepsAnimation_) s->StepAnimation(kStep);
+    for (std::size_t i = 0; i < animated && i < animationSteppers_.size(); ++i) {
+        if (BattleStepped* s = animationSteppers_[i]) s->StepAnimation(kStep);
     }
     --steppingDepth_;
     if (steppingDepth_ == 0 && steppersDirty_) {
-        std::erase(steppers_, nullptr);
-        for (std::size_t i = 0; i < steppers_.size(); ++i) steppers_[i]->stepIndex_ = static_cast<int>(i);
+        std::erase(contactSteppers_, nullptr);
+        std::erase(animationSteppers_, nullptr);
+        for (std::size_t i = 0; i < contactSteppers_.size(); ++i) contactSteppers_[i]->contactIndex_ = static_cast<int>(i);
+        for (std::size_t i = 0; i < animationSteppers_.size(); ++i) {
+            animationSteppers_[i]->animationIndex_ = static_cast<int>(i);
+        }
         steppersDirty_ = false;
     }
 

@@ -223,8 +223,10 @@ private:
     float timeScale_ = 1.0f;
     int shownSeconds_ = 0;  // the seconds and kills the captions show
     int shownKills_ = -1;
-    std::vector<BattleStepped*> steppers_;
-    int contactSteppers_ = 0;  // registered steppers that step contacts (projectiles)
+    // The steppers of contacts (projectiles) and of animation time (units), in order of joining
+    // (null once gone, until the end of the step).
+    std::vector<BattleStepped*> contactSteppers_;
+    std::vector<BattleStepped*> animationSteppers_;
     int steppingDepth_ = 0;
     bool steppersDirty_ = false;
     std::vector<std::unique_ptr<PreBattleUnitItem>> units_;

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "battle/PreBattleUnitItem.h"
 
@@ -49,6 +53,7 @@ int BattleSide::CellOf(float v) { return static_cast<int>(std::floor(v / kCell))
 
 void BattleSide::push_back(PreBattleUnitItem* unit) {
     if (!unit) return;
+    Settle();
     unit->side_ = this;
     unit->sideSlot_ = nextSlot_++;
     bySlot_.push_back(unit);
@@ -59,6 +64,7 @@ void BattleSide::push_back(PreBattleUnitItem* unit) {
     unit->sideStepStart_ = unit->position_;
     items_.push_back(unit);
     unit->sideInGrid_ = false;
+    flatValid_ = false;
     tallest_ = std::max(tallest_, unit->bodyHeight_);
     widest_ = std::max(widest_, unit->halfWidth_);
     if (items_.size() == kWalkBelow + 1) {
@@ -122,11 +128,14 @@ void BattleSide::BecomeSmall() {
 }
 
 void BattleSide::Remove(PreBattleUnitItem* unit) {
+    if (!Contains(unit)) return;
+    Settle();
     const auto it = std::find(items_.begin(), items_.end(), unit);
     if (it == items_.end()) return;
     const bool wasLarge = Large();
     if (unit->sideSlot_ < bySlot_.size() && bySlot_[unit->sideSlot_] == unit) bySlot_[unit->sideSlot_] = nullptr;
     items_.erase(it);
+    flatValid_ = false;
     GridErase(unit);
     lastTiesSeq_ = 0;
     unit->side_ = nullptr;
@@ -140,6 +149,8 @@ void BattleSide::clear() {
     }
     items_.clear();
     sorts_.clear();
+    pendCount_ = 0;
+    flatValid_ = false;
     movesRecorded_ = false;
     id_ = ++g_sideIds;
     nextSlot_ = 0;
@@ -161,6 +172,7 @@ PreBattleUnitItem* BattleSide::back() const { return Ordered().back(); }
 PreBattleUnitItem* BattleSide::operator[](std::size_t i) const { return Ordered()[i]; }
 
 const BattleSide::List& BattleSide::Ordered() const {
+    Settle();
     Materialise();
     return items_;
 }
@@ -219,6 +231,163 @@ void BattleSide::Materialise() const {
     nextRank_ = items_.size();
     sorts_.clear();
     movesRecorded_ = false;
+    flatValid_ = false;
+}
+
+bool BattleSide::PendingBefore(std::size_t i, std::size_t j, std::size_t levels) const {
+    const std::size_t stride = Padded(items_.size());
+    for (std::size_t k = levels; k-- > 0;) {
+        const int a = pendKeys_[k * stride + i], b = pendKeys_[k * stride + j];
+        if (a != b) return a < b;
+    }
+    return i < j;
+}
+
+void BattleSide::Settle() const {
+    if (pendCount_ == 0) return;
+    // The sorts were stable and made one after another: the order they leave compares by the latest
+    // sort's key, then the one before it, ..., then the list's order before them. The latest keys
+    // order the list (each entry is the key, made unsigned so it orders as the key does, above the
+    // position); runs of equal keys go to the sorts before.
+    const std::size_t n = items_.size();
+    const std::size_t stride = Padded(n);
+    std::uint64_t localOrder[kLocalUnits];
+    std::uint64_t* order = localOrder;
+    if (n > kLocalUnits) {
+        settleScratch_.resize(n);
+        order = settleScratch_.data();
+    }
+    const int* latest = pendKeys_.data() + (pendCount_ - 1) * stride;
+    for (std::size_t i = 0; i < n; ++i) {
+        order[i] = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(latest[i]) ^ 0x80000000u) << 32) | i;
+    }
+    for (std::size_t i = 1; i < n; ++i) {
+        const std::uint64_t v = order[i];
+        std::size_t j = i;
+        while (j > 0 && order[j - 1] > v) {
+            order[j] = order[j - 1];
+            --j;
+        }
+        order[j] = v;
+    }
+    if (pendCount_ > 1) {
+        for (std::size_t a = 0; a < n;) {
+            std::size_t b = a + 1;
+            while (b < n && (order[b] >> 32) == (order[a] >> 32)) ++b;
+            for (std::size_t x = a + 1; x < b; ++x) {
+                const std::uint64_t v = order[x];
+                std::size_t y = x;
+                while (y > a && PendingBefore(v & 0xffffffffu, order[y - 1] & 0xffffffffu, pendCount_ - 1)) {
+                    order[y] = order[y - 1];
+                    --y;
+                }
+                order[y] = v;
+            }
+            a = b;
+        }
+    }
+    pendCount_ = 0;
+    bool moved = false;
+    for (std::size_t i = 0; i < n && !moved; ++i) moved = (order[i] & 0xffffffffu) != i;
+    if (!moved) return;
+    PreBattleUnitItem* localUnits[kLocalUnits];
+    PreBattleUnitItem** was = localUnits;
+    if (n > kLocalUnits) {
+        unitScratch_.assign(items_.begin(), items_.end());
+        was = unitScratch_.data();
+    } else {
+        std::copy(items_.begin(), items_.end(), was);
+    }
+    for (std::size_t i = 0; i < n; ++i) items_[i] = was[order[i] & 0xffffffffu];
+    if (flatValid_) {
+        // The flat places follow the units.
+        auto permute = [&](auto& values) {
+            using T = typename std::remove_reference_t<decltype(values)>::value_type;
+            T local[kLocalUnits];
+            std::vector<T> wide;
+            T* from = local;
+            if (n > kLocalUnits) {
+                wide.assign(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(n));
+                from = wide.data();
+            } else {
+                std::copy(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(n), from);
+            }
+            for (std::size_t i = 0; i < n; ++i) values[i] = from[order[i] & 0xffffffffu];
+        };
+        permute(flatX_);
+        permute(flatY_);
+        permute(flatZ_);
+        permute(flatHalf_);
+        for (std::size_t i = 0; i < n; ++i) items_[i]->sideIndex_ = static_cast<std::uint32_t>(i);
+    }
+    // Ranks are written when a unit joins (SettleRanks): until then the list's order is theirs.
+    ranksStale_ = true;
+}
+
+const float* BattleSide::PlacesX() const {
+    EnsureFlat();
+    return flatX_.data();
+}
+
+const int* BattleSide::HalfWidths() const {
+    EnsureFlat();
+    return flatHalf_.data();
+}
+
+void BattleSide::EnsureFlat() const {
+    if (flatValid_) return;
+    const std::size_t n = items_.size(), padded = Padded(n);
+    flatX_.resize(padded);
+    flatY_.resize(padded);
+    flatZ_.resize(padded);
+    flatHalf_.resize(padded);
+    for (std::size_t i = 0; i < n; ++i) {
+        PreBattleUnitItem* u = items_[i];
+        u->sideIndex_ = static_cast<std::uint32_t>(i);
+        flatX_[i] = u->position_.x;
+        flatY_[i] = u->position_.y;
+        flatZ_[i] = u->position_.z;
+        flatHalf_[i] = u->halfWidth_;
+    }
+    // The padding is far away: it never passes a reach or radius test.
+    for (std::size_t i = n; i < padded; ++i) {
+        flatX_[i] = flatY_[i] = flatZ_[i] = 1e30f;
+        flatHalf_[i] = 0;
+    }
+    flatValid_ = true;
+}
+
+void BattleSide::EdgeKeys(Vec3 at, int halfWidth, std::size_t count, int* keys) const {
+    // The edge distance of Distance3, worked out four units at a time (the same operations in the
+    // same order, each correctly rounded, so the same values).
+#if defined(__SSE2__)
+    const __m128 ax = _mm_set1_ps(at.x), ay = _mm_set1_ps(at.y), az = _mm_set1_ps(at.z);
+    const __m128i own = _mm_set1_epi32(halfWidth);
+    for (std::size_t i = 0; i < count; i += 4) {
+        const __m128 dx = _mm_sub_ps(ax, _mm_loadu_ps(flatX_.data() + i));
+        const __m128 dy = _mm_sub_ps(ay, _mm_loadu_ps(flatY_.data() + i));
+        const __m128 dz = _mm_sub_ps(az, _mm_loadu_ps(flatZ_.data() + i));
+        const __m128 d2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
+        const __m128i whole = _mm_cvttps_epi32(_mm_sqrt_ps(d2));
+        const __m128i half = _mm_loadu_si128(reinterpret_cast<const __m128i*>(flatHalf_.data() + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(keys + i), _mm_sub_epi32(_mm_sub_epi32(whole, own), half));
+    }
+#else
+    for (std::size_t i = 0; i < count; ++i) {
+        keys[i] = static_cast<int>(Distance3(at, {flatX_[i], flatY_[i], flatZ_[i]})) - halfWidth - flatHalf_[i];
+    }
+#endif
+}
+
+std::size_t BattleSide::PendingHead() const {
+    if (pendHead_ >= 0) return static_cast<std::size_t>(pendHead_);
+    const std::size_t n = items_.size();
+    std::size_t best = 0;
+    for (std::size_t i = 1; i < n; ++i) {
+        if (PendingBefore(i, best, pendCount_)) best = i;
+    }
+    pendHead_ = static_cast<int>(best);
+    return best;
 }
 
 void BattleSide::EndStep() {
@@ -283,7 +452,15 @@ void BattleSide::GridErase(PreBattleUnitItem* unit) {
 }
 
 void BattleSide::Moved(PreBattleUnitItem& unit) {
-    if (!Large()) return;  // a small side is walked whole and sorted at once: no grid, no move records
+    if (!Large()) {
+        // A small side is walked whole: no grid, no move records; only its flat places follow.
+        if (flatValid_) {
+            flatX_[unit.sideIndex_] = unit.position_.x;
+            flatY_[unit.sideIndex_] = unit.position_.y;
+            flatZ_[unit.sideIndex_] = unit.position_.z;
+        }
+        return;
+    }
     const std::uint64_t seq = ++g_seq;
     unit.sideMoves_.emplace_back(seq, unit.position_);
     lastMoveSeq_ = seq;
@@ -303,6 +480,7 @@ void BattleSide::Moved(PreBattleUnitItem& unit) {
 void BattleSide::BodyChanged(const PreBattleUnitItem& unit) {
     tallest_ = std::max(tallest_, unit.bodyHeight_);
     widest_ = std::max(widest_, unit.halfWidth_);
+    flatValid_ = false;
     if (unit.sideInGrid_) {
         if (const Cell* c = CellAt(unit.sideCellX_, unit.sideCellY_)) {
             const_cast<Cell*>(c)->units[unit.sideCellIndex_].halfWidth = unit.halfWidth_;
@@ -397,65 +575,28 @@ int BattleSide::SortBy(const PreBattleUnitItem& sorter) {
                items_.front()->halfWidth_;
     }
     if (!Large()) {
-        // A small side is sorted at once (a stable sort, as the rules say): the list is its order.
+        // A small side keeps the sort's keys and applies it when the order is read (Settle): a read
+        // of the head alone, or of a few neighbours, needs no reordering of the list.
         if (!sorts_.empty()) Materialise();
-        // An insertion sort that takes each unit's key as it comes to it. Each entry is the key (made
-        // unsigned, so it orders as the key does) above the unit's index in the list: ordering the
-        // entries orders by key and keeps the list's order among equal keys.
         const std::size_t n = items_.size();
-        // Sides of the usual size use the stack; larger limits (set by tests) the scratch lists.
-        constexpr std::size_t kLocal = 64;
-        std::uint64_t local[kLocal];
-        std::uint64_t* keyed = local;
-        if (n > kLocal) {
-            orderScratch_.resize(n);
-            keyed = orderScratch_.data();
-        }
-        const Vec3 at = sorter.position_;
-        // A key depends on the two places and half widths alone: one the sorter found before, with
-        // neither unit changed since, is taken as it is.
-        PreBattleUnitItem& self = const_cast<PreBattleUnitItem&>(sorter);
-        if (self.sortKeysSide_ != id_) {
-            self.sortKeys_.clear();
-            self.sortKeysSide_ = id_;
-        }
-        const std::uint32_t sorterStamp = sorter.placeStamp_;
-        if (self.sortKeys_.size() < nextSlot_) self.sortKeys_.resize(nextSlot_);
-        PreBattleUnitItem::SortKey* known = self.sortKeys_.data();
-        bool reordered = false;
-        for (std::size_t i = 0; i < n; ++i) {
-            PreBattleUnitItem* u = items_[i];
-            PreBattleUnitItem::SortKey& k = known[u->sideSlot_];
-            if (k.unit != u || k.stamp != u->placeStamp_ || k.sorterStamp != sorterStamp) {
-                k.unit = u;
-                k.stamp = u->placeStamp_;
-                k.sorterStamp = sorterStamp;
-                k.key = static_cast<int>(Distance3(at, u->position_)) - sorter.halfWidth_ - u->halfWidth_;
+        if (pendCount_ == kMaxPending) Settle();
+        EnsureFlat();
+        const std::size_t stride = Padded(n);
+        if (pendKeys_.size() < (pendCount_ + 1) * stride) pendKeys_.resize((pendCount_ + 1) * stride);
+        int* keys = pendKeys_.data() + pendCount_ * stride;
+        EdgeKeys(sorter.position_, sorter.halfWidth_, stride, keys);
+        int head = keys[0];
+        int headAt = 0;
+        for (std::size_t i = 1; i < n; ++i) {
+            if (keys[i] < head) {
+                head = keys[i];
+                headAt = static_cast<int>(i);
+            } else if (keys[i] == head) {
+                headAt = -1;  // a tie: the earlier sorts decide (worked out when the head is read)
             }
-            const std::uint64_t entry =
-                (static_cast<std::uint64_t>(static_cast<std::uint32_t>(k.key) ^ 0x80000000u) << 32) | i;
-            std::size_t j = i;
-            while (j > 0 && keyed[j - 1] > entry) {
-                keyed[j] = keyed[j - 1];
-                --j;
-            }
-            keyed[j] = entry;
-            reordered = reordered || j != i;
         }
-        const int head = static_cast<int>(static_cast<std::uint32_t>(keyed[0] >> 32) ^ 0x80000000u);
-        // Ranks are written when a unit joins (SettleRanks): until then the list's order is theirs.
-        if (reordered) {
-            PreBattleUnitItem* localUnits[kLocal];
-            PreBattleUnitItem** was = localUnits;
-            if (n > kLocal) {
-                unitScratch_.assign(items_.begin(), items_.end());
-                was = unitScratch_.data();
-            } else {
-                std::copy(items_.begin(), items_.end(), was);
-            }
-            for (std::size_t i = 0; i < n; ++i) items_[i] = was[static_cast<std::size_t>(keyed[i] & 0xffffffffu)];
-            ranksStale_ = true;
-        }
+        ++pendCount_;
+        pendHead_ = headAt;
         return head;
     }
     // The unit that was nearest at the sorter's latest sort bounds the search.
@@ -478,6 +619,7 @@ int BattleSide::SortBy(const PreBattleUnitItem& sorter) {
 
 PreBattleUnitItem* BattleSide::front() const {
     if (items_.empty()) return nullptr;
+    if (pendCount_ > 0) return items_[PendingHead()];
     if (sorts_.empty()) return items_.front();
     const SortRecord& last = sorts_.back();
     if (lastMoveSeq_ < last.seq) {
@@ -505,6 +647,13 @@ PreBattleUnitItem* BattleSide::front() const {
 void BattleSide::First(int n, List& out) const {
     out.clear();
     if (n <= 0 || items_.empty()) return;
+    if (pendCount_ > 0) {
+        if (n == 1) {
+            out.push_back(items_[PendingHead()]);
+            return;
+        }
+        Settle();
+    }
     if (sorts_.empty()) {
         for (std::size_t i = 0; i < items_.size() && static_cast<int>(out.size()) < n; ++i) out.push_back(items_[i]);
         return;
@@ -534,16 +683,49 @@ void BattleSide::First(int n, List& out) const {
 void BattleSide::Near(const PreBattleUnitItem& unit, float radius, List& out) const {
     out.clear();
     const Vec3 at = unit.position_;
-    // The same test as the caller's: inside the radius, not at the very place.
-    auto consider = [&](float x, float y, float z, PreBattleUnitItem* u) FK_INLINE {
-        const float ax = at.x - x, ay = at.y - y, az = at.z - z;
-        const float d2 = ax * ax + ay * ay + az * az;
-        if (d2 < radius * radius && d2 > 0.0f) out.push_back(u);
-    };
+    // Both branches make the caller's test: inside the radius, not at the very place.
     if (!Large()) {
-        for (PreBattleUnitItem* u : items_) {
-            if (u != &unit) consider(u->position_.x, u->position_.y, u->position_.z, u);
+        // Every unit is tested, four at a time; the candidates are taken by their positions in the
+        // list, then put in the order the pending sorts leave.
+        EnsureFlat();
+        std::vector<std::size_t>& found = nearIndex_;
+        found.clear();
+        const std::size_t n = items_.size();
+        const float r2 = radius * radius;
+#if defined(__SSE2__)
+        const __m128 ax = _mm_set1_ps(at.x), ay = _mm_set1_ps(at.y), az = _mm_set1_ps(at.z);
+        const __m128 reach = _mm_set1_ps(r2), zero = _mm_setzero_ps();
+        for (std::size_t i = 0; i < n; i += 4) {
+            const __m128 dx = _mm_sub_ps(ax, _mm_loadu_ps(flatX_.data() + i));
+            const __m128 dy = _mm_sub_ps(ay, _mm_loadu_ps(flatY_.data() + i));
+            const __m128 dz = _mm_sub_ps(az, _mm_loadu_ps(flatZ_.data() + i));
+            const __m128 d2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
+            unsigned mask = static_cast<unsigned>(_mm_movemask_ps(_mm_and_ps(_mm_cmplt_ps(d2, reach), _mm_cmpgt_ps(d2, zero))));
+            while (mask) {
+                const std::size_t j = i + static_cast<std::size_t>(__builtin_ctz(mask));
+                mask &= mask - 1;
+                if (items_[j] != &unit) found.push_back(j);
+            }
         }
+#else
+        for (std::size_t i = 0; i < n; ++i) {
+            const float ax = at.x - flatX_[i], ay = at.y - flatY_[i], az = at.z - flatZ_[i];
+            const float d2 = ax * ax + ay * ay + az * az;
+            if (d2 < r2 && d2 > 0.0f && items_[i] != &unit) found.push_back(i);
+        }
+#endif
+        if (pendCount_ > 0) {
+            for (std::size_t a = 1; a < found.size(); ++a) {
+                const std::size_t v = found[a];
+                std::size_t b = a;
+                while (b > 0 && PendingBefore(v, found[b - 1], pendCount_)) {
+                    found[b] = found[b - 1];
+                    --b;
+                }
+                found[b] = v;
+            }
+        }
+        for (std::size_t i : found) out.push_back(items_[i]);
     } else {
         std::size_t kept = 0;
         // The cells the square around the circle touches, but those wholly outside the circle.

@@ -61,6 +61,10 @@ public:
     // InBox gives them then.
     bool WalkedWhole() const { return !Large(); }
     const List& Unordered() const { return items_; }
+    // A small side's units' places along x and half widths, by position in Unordered(), padded with
+    // far-away entries to a whole number of fours.
+    const float* PlacesX() const;
+    const int* HalfWidths() const;
 
     // Sides of at most this many units (48 unless set) are sorted at once and walked whole, as the
     // rules describe it; larger ones use the grid and the recorded sorts. Both give the same answers.
@@ -130,8 +134,31 @@ private:
     mutable std::uint64_t nextRank_ = 0;
     // A small side's sorts reorder the list without renumbering the ranks (the list's order is
     // theirs): they are numbered again before a unit joins, the only time they are read next.
-    bool ranksStale_ = false;
+    mutable bool ranksStale_ = false;
     void SettleRanks();
+    // A small side's sorts not applied yet: the keys of each (one per unit, in the list's order),
+    // oldest first, and the position of the latest sort's head (-1 until worked out, after a tie).
+    static constexpr std::size_t kMaxPending = 32;
+    mutable std::vector<int> pendKeys_;
+    mutable std::size_t pendCount_ = 0;
+    mutable int pendHead_ = -1;
+    // A small side's places and half widths by position in the list (while flatValid_), padded to
+    // whole groups of four, for searches that test every unit at once.
+    static std::size_t Padded(std::size_t n) { return (n + 3) & ~std::size_t{3}; }
+    mutable std::vector<float> flatX_, flatY_, flatZ_;
+    mutable std::vector<int> flatHalf_;
+    mutable bool flatValid_ = false;
+    void EnsureFlat() const;
+    // The edge distances from a place (of a body of `halfWidth`) of the first `count` (a multiple
+    // of four) flat entries.
+    void EdgeKeys(engine::Vec3 at, int halfWidth, std::size_t count, int* keys) const;
+    // Whether the unit at position i comes before the one at j in the order the oldest `levels`
+    // pending sorts leave.
+    bool PendingBefore(std::size_t i, std::size_t j, std::size_t levels) const;
+    // Applies the pending sorts to the list.
+    void Settle() const;
+    // The position of the first unit in the order the pending sorts leave.
+    std::size_t PendingHead() const;
     std::uint64_t lastMoveSeq_ = 0;
     mutable bool movesRecorded_ = false;  // some unit has moves of this step recorded
     // Cells of the covered box [minCx_, maxCx_] x [minCy_, maxCy_], row by row.
@@ -147,8 +174,11 @@ private:
     int widest_ = 0;
     mutable std::vector<std::pair<int, PreBattleUnitItem*>> nearScratch_;
     mutable List nearFound_;  // Near's candidates that passed, before they go to the answer
-    std::vector<std::uint64_t> orderScratch_;
-    List unitScratch_;
+    // Sides of the usual size settle in stack scratch; larger ones (limits set by tests) in these.
+    static constexpr std::size_t kLocalUnits = 64;
+    mutable std::vector<std::uint64_t> settleScratch_;
+    mutable List unitScratch_;
+    mutable std::vector<std::size_t> nearIndex_;
     // The units at the smallest edge distance found by the latest sort (valid while lastTiesSeq_ is its
     // sequence number).
     std::vector<PreBattleUnitItem*> lastTies_;

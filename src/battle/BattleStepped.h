@@ -24,5 +24,6 @@ protected:
 private:
     friend class BattleField;
     BattleField* steppedBy_ = nullptr;
-    int stepIndex_ = -1;
+    int contactIndex_ = -1;    // place in the field's list of contact steppers
+    int animationIndex_ = -1;  // place in its list of animation steppers
 };

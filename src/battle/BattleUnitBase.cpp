@@ -26,43 +26,50 @@ BattleUnitBase::BattleUnitBase(PreBattleUnitItem* item) : battleUnitItem(item) {
 
 BattleUnitBase::~BattleUnitBase() = default;
 
-float BattleUnitBase::BuffSum(enBuffType type) const {
-    if (!battleUnitItem) return 0.0f;
-    const auto* list = battleUnitItem->buffDict.find(type);
+namespace {
+
+// The sum of a unit's stored buffs of a type; most units carry none, which is answered at once.
+inline float SumOfBuffs(const PreBattleUnitItem* unit, enBuffType type) {
+    if (!unit || unit->buffDict.empty()) return 0.0f;
+    const auto* list = unit->buffDict.find(type);
     if (!list) return 0.0f;
     float sum = 0.0f;
     for (const auto& b : *list) sum += b->buffValue;
     return sum;
 }
 
+}  // namespace
+
+float BattleUnitBase::BuffSum(enBuffType type) const { return SumOfBuffs(battleUnitItem, type); }
+
 bool BattleUnitBase::HasBuff(enBuffType type) const {
     return battleUnitItem && battleUnitItem->buffDict.contains(type);
 }
 
 int BattleUnitBase::GetBattleUnitAttack() const {
-    const float v = (1.0f + BuffSum(enBuffType::Attack)) * static_cast<float>(GetBattleUnitNoBuffAttack());
+    const float v = (1.0f + SumOfBuffs(battleUnitItem, enBuffType::Attack)) * static_cast<float>(GetBattleUnitNoBuffAttack());
     const int a = BattleTruncate(v);
     return a <= 1 ? 1 : a;
 }
 
 float BattleUnitBase::GetBattleUnitAttackSpeed() const {
-    const float v = (1.0f - BuffSum(enBuffType::AttackSpeed)) * GetBattleUnitNoBuffAttackSpeed();
+    const float v = (1.0f - SumOfBuffs(battleUnitItem, enBuffType::AttackSpeed)) * GetBattleUnitNoBuffAttackSpeed();
     const int whole = BattleTruncate(v);
     return whole < 1 ? 0.1f : static_cast<float>(whole);
 }
 
 float BattleUnitBase::GetBattleUnitMoveSpeed() const {
-    const float v = (1.0f + BuffSum(enBuffType::MoveSpeed)) * GetBattleUnitNoBuffMoveSpeed();
+    const float v = (1.0f + SumOfBuffs(battleUnitItem, enBuffType::MoveSpeed)) * GetBattleUnitNoBuffMoveSpeed();
     return v < 1.0f ? 1.0f : v;
 }
 
 float BattleUnitBase::GetBattleUnitAttackDistance() const {
-    const float v = (1.0f + BuffSum(enBuffType::AttackDistance)) * GetBattleUnitNoBuffAttackDistance();
+    const float v = (1.0f + SumOfBuffs(battleUnitItem, enBuffType::AttackDistance)) * GetBattleUnitNoBuffAttackDistance();
     return v < 1.0f ? 1.0f : v;
 }
 
 int BattleUnitBase::MaxBlood() const {
-    const float v = (1.0f + BuffSum(enBuffType::MaxBlood)) * static_cast<float>(GetBattleUnitNoBuffMaxBlood());
+    const float v = (1.0f + SumOfBuffs(battleUnitItem, enBuffType::MaxBlood)) * static_cast<float>(GetBattleUnitNoBuffMaxBlood());
     const int m = BattleTruncate(v);
     return m <= 1 ? 1 : m;
 }
@@ -75,12 +82,12 @@ void BattleUnitBase::ClampBloodToMax() {
 
 
 float BattleUnitBase::GetBattleUnitCriticalProb() const {
-    const float v = (1.0f + BuffSum(enBuffType::CriticalProb)) * GetBattleUnitNoBuffCriticalProb();
+    const float v = (1.0f + SumOfBuffs(battleUnitItem, enBuffType::CriticalProb)) * GetBattleUnitNoBuffCriticalProb();
     return v < 0.0f ? 0.0f : v;
 }
 
 float BattleUnitBase::GetBattleUnitCriticalDamage() const {
-    const float v = (1.0f + BuffSum(enBuffType::CriticalDamage)) * GetBattleUnitNoBuffCriticalDamage();
+    const float v = (1.0f + SumOfBuffs(battleUnitItem, enBuffType::CriticalDamage)) * GetBattleUnitNoBuffCriticalDamage();
     return v < 0.0f ? 0.0f : v;
 }
 

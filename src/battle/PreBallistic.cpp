@@ -2,12 +2,36 @@
 
 #include <algorithm>
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "battle/BattleField.h"
 #include "battle/BattleUnitBase.h"
 #include "battle/PreBattleUnitItem.h"
 
 using engine::Vec3;
+
+namespace {
+
+// Which of four units (bit i for unit i) lie within reach of x along x: |x - ux| <= half width + radius.
+unsigned WithinReachX(float x, const float* xs, const int* halves) {
+#if defined(__SSE2__)
+    const __m128 d = _mm_sub_ps(_mm_set1_ps(x), _mm_loadu_ps(xs));
+    const __m128 dist = _mm_andnot_ps(_mm_set1_ps(-0.0f), d);
+    const __m128 reach = _mm_add_ps(_mm_cvtepi32_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(halves))),
+                                    _mm_set1_ps(PreBallistic::kRadius));
+    return static_cast<unsigned>(_mm_movemask_ps(_mm_cmple_ps(dist, reach)));
+#else
+    unsigned mask = 0;
+    for (int i = 0; i < 4; ++i) {
+        if (std::abs(x - xs[i]) <= static_cast<float>(halves[i]) + PreBallistic::kRadius) mask |= 1u << i;
+    }
+    return mask;
+#endif
+}
+
+}  // namespace
 
 PreBallistic::~PreBallistic() {
     if (field_) field_->Scheduler().StopAllOn(&host_);
@@ -86,15 +110,29 @@ void PreBallistic::StepContacts() {
             // Every unit of the side is a candidate (those it touches among them). A contact changes no
             // list: a hit unit that dies leaves at the completion of its death, later in the step.
             const BattleSide::List& units = side->Unordered();
+            if (touching_.empty()) {
+                // Touching nothing, a unit out of reach along x has nothing to stop: only those within
+                // reach are considered, found four at a time.
+                const float* xs = side->PlacesX();
+                const int* halves = side->HalfWidths();
+                for (std::size_t i = 0; i < units.size(); i += 4) {
+                    unsigned mask = WithinReachX(position_.x, xs + i, halves + i);
+                    while (mask) {
+                        const std::size_t j = i + static_cast<std::size_t>(__builtin_ctz(mask));
+                        mask &= mask - 1;
+                        if (hit_) return;
+                        consider(units[j]);
+                    }
+                }
+                continue;
+            }
             for (std::size_t i = 0; i < units.size(); ++i) {
                 if (hit_) return;
                 PreBattleUnitItem* u = units[i];
                 // consider's first test, here: a unit out of reach along x only stops being touched.
                 if (!(std::abs(position_.x - u->Position().x) <= static_cast<float>(u->HalfWidth()) + kRadius)) {
-                    if (!touching_.empty()) {
-                        const auto it = std::find(touching_.begin(), touching_.end(), u);
-                        if (it != touching_.end()) touching_.erase(it);
-                    }
+                    const auto it = std::find(touching_.begin(), touching_.end(), u);
+                    if (it != touching_.end()) touching_.erase(it);
                     continue;
                 }
                 consider(u);

@@ -46,7 +46,6 @@ PreBattleUnitItem::Totals& PreBattleUnitItem::Stats() {
 
 void PreBattleUnitItem::SetPosition(Vec3 p) {
     position_ = p;
-    ++placeStamp_;
     if (side_) side_->Moved(*this);
 }
 
@@ -92,7 +91,6 @@ void PreBattleUnitItem::SetData(std::unique_ptr<BattleUnitBase> controller, Batt
     RefreshBloodValue();
 
     halfWidth_ = base.GetHalfWidth();
-    ++placeStamp_;
     bodyHeight_ = std::max(40.0f, figureHeight * baseScale_);
     if (side_) side_->BodyChanged(*this);
     StartUnitRoutine(UnitRoutine());

@@ -154,17 +154,7 @@ private:
     bool sideInGrid_ = false;
     std::vector<std::pair<std::uint64_t, engine::Vec3>> sideMoves_;
     std::uint32_t sideSlot_ = 0;    // the unit's number on its side (never reused while the side lasts)
-    std::uint32_t placeStamp_ = 0;  // changes whenever the place or the half width changes
-    // Edge distances of the units of a small side from this unit, as its latest sorts found them (by
-    // side number, with the place stamps they were taken at), while this unit stays where it was.
-    struct SortKey {
-        const PreBattleUnitItem* unit = nullptr;
-        std::uint32_t stamp = 0;        // the unit's place stamp
-        std::uint32_t sorterStamp = 0;  // this unit's place stamp
-        int key = 0;
-    };
-    std::vector<SortKey> sortKeys_;
-    std::uint64_t sortKeysSide_ = 0;
+    std::uint32_t sideIndex_ = 0;   // the unit's position in a small side's list (see BattleSide)
     // The nearest unit of the large side this unit sorted last (side identity and number): its edge
     // distance bounds the next search.
     std::uint64_t nearestSide_ = 0;

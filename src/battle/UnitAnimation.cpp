@@ -13,6 +13,12 @@ void UnitAnimation::SetSkeleton(std::shared_ptr<const engine::AnimationSkeleton>
     skeleton_ = std::move(skeleton);
     clip_ = skeleton_ ? skeleton_->ResolveClip(current_) : nullptr;
     if (clip_ && time_ > clip_->duration) time_ = clip_->duration;
+    Resolved();
+}
+
+void UnitAnimation::Resolved() {
+    duration_ = Duration();
+    playing_ = !current_.empty() && !complete_;
 }
 
 void UnitAnimation::Play(const std::string& name, bool loop) {
@@ -22,6 +28,7 @@ void UnitAnimation::Play(const std::string& name, bool loop) {
     time_ = 0.0f;
     ++generation_;
     clip_ = skeleton_ ? skeleton_->ResolveClip(name) : nullptr;
+    Resolved();
 }
 
 float UnitAnimation::Duration() const {
@@ -29,9 +36,8 @@ float UnitAnimation::Duration() const {
     return current_.empty() ? 0.0f : 1.0f;
 }
 
-void UnitAnimation::Advance(float seconds, void (*onComplete)(void*), void* context) {
-    if (!(seconds > 0.0f) || current_.empty() || complete_) return;
-    const float duration = Duration();
+void UnitAnimation::Complete(float seconds, void (*onComplete)(void*), void* context) {
+    const float duration = duration_;
     time_ += seconds;
     const std::uint64_t generation = generation_;
     for (int n = 0; time_ >= duration && n < kMaxCompletionsPerStep; ++n) {
@@ -40,6 +46,7 @@ void UnitAnimation::Advance(float seconds, void (*onComplete)(void*), void* cont
         } else {
             time_ = duration;
             complete_ = true;
+            playing_ = false;
         }
         if (onComplete) onComplete(context);
         if (generation != generation_ || complete_) return;

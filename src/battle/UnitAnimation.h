@@ -32,11 +32,26 @@ public:
     std::uint64_t Generation() const { return generation_; }
 
     // Moves on by `seconds`; onComplete(context) runs at each completion (it may start another animation).
-    void Advance(float seconds, void (*onComplete)(void*), void* context);
+    void Advance(float seconds, void (*onComplete)(void*), void* context) {
+        // Most steps complete nothing: they only move the time on.
+        if (!(seconds > 0.0f) || !playing_) return;
+        const float t = time_ + seconds;
+        if (t < duration_) {
+            time_ = t;
+            return;
+        }
+        Complete(seconds, onComplete, context);
+    }
 
 private:
+    void Complete(float seconds, void (*onComplete)(void*), void* context);
+    // Keeps duration_ and playing_ in step with the animation and its clip.
+    void Resolved();
+
     std::shared_ptr<const engine::AnimationSkeleton> skeleton_;
     const engine::AnimationClip* clip_ = nullptr;
+    float duration_ = 0.0f;  // Duration()
+    bool playing_ = false;   // an animation is set and has not completed for good
     std::string current_;
     bool loop_ = false;
     bool complete_ = false;
