@@ -4,12 +4,17 @@
 // The rules let every unit of the other side sort this list by its edge distance from that unit (a
 // stable sort: ties keep the order the list had), and read its head or iterate it in that order. A
 // list of n units sorted by each of m opponents in every step costs m sorts of n; instead the side
-// records each sort (the sorter's place and the step sequence number at which it sorted) and finds what
-// a reader asks for: the smallest edge distance and the head through the grid, the first few units by
-// the recorded sorts, and the whole order only when someone walks the list (then, and at the end of
-// every step, the recorded sorts are applied at once). Every answer is the one the sorted list would
-// give, ties and all: two units compare by the latest sort that tells them apart, using the places the
-// units had when that sort was made.
+// keeps the sorts and finds what a reader asks for, applying them to the list only when someone
+// walks it. Every answer is the one the sorted list would give, ties and all: two units compare by
+// the latest sort that tells them apart.
+//
+// A small side (every campaign battle) keeps each sort's keys, one per unit, worked out four units
+// at a time from flat copies of the places: the head, the minimum and the few units near a place
+// come from the keys, and the list is reordered only when it is walked or too many sorts wait.
+// A large side records each sort (the sorter's place and the step sequence number at which it
+// sorted) and answers through the grid: the smallest edge distance and the head by a search, the
+// first few units by the recorded sorts (with the places the units had when each was made), the
+// whole order at the end of every step.
 #pragma once
 
 #include <cstdint>

@@ -82,8 +82,13 @@ engine::Routine PreBallistic::Flight() {
 void PreBallistic::StepContacts() {
     if (hit_ || !field_) return;
     // Which of the units touched first does not matter: the hit always goes to the projectile's own
-    // target, so the units near the projectile (and those it was touching) are enough.
+    // target, so the units near the projectile (and those it was touching) are enough. A contact
+    // with a unit of either side is remembered until it ends: the side that counts as the enemy
+    // changes when the shooter and its target are gone.
+    // The units of the side being walked that the projectile touches (each side keeps its own).
+    std::vector<PreBattleUnitItem*>* touchingSide = &touching_[0];
     auto consider = [&](PreBattleUnitItem* u) {
+        std::vector<PreBattleUnitItem*>& touching = *touchingSide;
         const Vec3 p = u->Position();
         const float hw = static_cast<float>(u->HalfWidth());
         bool overlapping = std::abs(position_.x - p.x) <= hw + kRadius;
@@ -95,22 +100,26 @@ void PreBallistic::StepContacts() {
             overlapping = dx * dx + dy * dy <= kRadius * kRadius;
         }
         if (!overlapping) {
-            if (!touching_.empty()) {
-                const auto it = std::find(touching_.begin(), touching_.end(), u);
-                if (it != touching_.end()) touching_.erase(it);
+            if (!touching.empty()) {
+                const auto it = std::find(touching.begin(), touching.end(), u);
+                if (it != touching.end()) touching.erase(it);
             }
             return;
         }
-        if (std::find(touching_.begin(), touching_.end(), u) != touching_.end()) return;  // no new contact
-        touching_.push_back(u);
+        if (std::find(touching.begin(), touching.end(), u) != touching.end()) return;  // no new contact
+        touching.push_back(u);
         OnTouch(u);
     };
-    for (const BattleSide* side : {&field_->teammateBattleUnitItemList, &field_->enemyBattleUnitItemList}) {
+    const BattleSide* sides[2] = {&field_->teammateBattleUnitItemList, &field_->enemyBattleUnitItemList};
+    for (int sideIndex = 0; sideIndex < 2; ++sideIndex) {
+        const BattleSide* side = sides[sideIndex];
+        touchingSide = &touching_[sideIndex];
+        std::vector<PreBattleUnitItem*>& touching = *touchingSide;
         if (side->WalkedWhole()) {
             // Every unit of the side is a candidate (those it touches among them). A contact changes no
             // list: a hit unit that dies leaves at the completion of its death, later in the step.
             const BattleSide::List& units = side->Unordered();
-            if (touching_.empty()) {
+            if (touching.empty()) {
                 // Touching nothing, a unit out of reach along x has nothing to stop: only those within
                 // reach are considered, found four at a time.
                 const float* xs = side->PlacesX();
@@ -131,8 +140,8 @@ void PreBallistic::StepContacts() {
                 PreBattleUnitItem* u = units[i];
                 // consider's first test, here: a unit out of reach along x only stops being touched.
                 if (!(std::abs(position_.x - u->Position().x) <= static_cast<float>(u->HalfWidth()) + kRadius)) {
-                    const auto it = std::find(touching_.begin(), touching_.end(), u);
-                    if (it != touching_.end()) touching_.erase(it);
+                    const auto it = std::find(touching.begin(), touching.end(), u);
+                    if (it != touching.end()) touching.erase(it);
                     continue;
                 }
                 consider(u);
@@ -142,7 +151,7 @@ void PreBallistic::StepContacts() {
         scratch_.clear();
         side->InBox(position_.x - kRadius, position_.x + kRadius, position_.y - kRadius, position_.y + kRadius,
                     scratch_);
-        for (PreBattleUnitItem* t : touching_) {
+        for (PreBattleUnitItem* t : touching) {
             if (side->Contains(t) && std::find(scratch_.begin(), scratch_.end(), t) == scratch_.end())
                 scratch_.push_back(t);
         }

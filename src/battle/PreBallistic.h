@@ -49,6 +49,7 @@ private:
     bool headed_ = false;
     bool hit_ = false;
     bool gone_ = false;
-    std::vector<PreBattleUnitItem*> touching_;
+    // The units touched now, of the heroes' side and of the enemies' side.
+    std::vector<PreBattleUnitItem*> touching_[2];
     std::vector<PreBattleUnitItem*> scratch_;
 };
