@@ -122,6 +122,7 @@ void BattleField::DoGameStart(enBattleType type, int para, std::optional<std::ui
 void BattleField::Initialise() {
     scheduler_.StopAll();
     stepCount_ = 0;
+    now_ = 0;
     accumulator_ = 0;
     {
         engine::FrameTime zero;
@@ -319,6 +320,7 @@ void BattleField::AdvanceScaled(double scaledSeconds) {
 void BattleField::Step() {
     if (!running_ || over_) return;
     ++stepCount_;
+    now_ = static_cast<double>(stepCount_) / kStepsPerSecond;
     engine::FrameTime ft;
     ft.deltaTime = kStep;
     ft.unscaledDeltaTime = kStep;

@@ -156,7 +156,7 @@ public:
 
     // ---- clock ----
     // Battle clock in seconds (steps / 60).
-    double Now() const { return static_cast<double>(stepCount_) / kStepsPerSecond; }
+    double Now() const { return now_; }
     std::int64_t StepCount() const { return stepCount_; }
     // One logic step of 1/60 s of battle time.
     virtual void Step();
@@ -217,6 +217,7 @@ private:
     engine::RoutineScheduler scheduler_;
     engine::RoutineHost host_;
     std::int64_t stepCount_ = 0;
+    double now_ = 0;  // stepCount_ / kStepsPerSecond, worked out once a step
     double accumulator_ = 0;
     bool running_ = false;
     bool over_ = false;

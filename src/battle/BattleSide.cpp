@@ -318,6 +318,7 @@ void BattleSide::Settle() const {
         permute(flatY_);
         permute(flatZ_);
         permute(flatHalf_);
+        permute(flatHeight_);
         for (std::size_t i = 0; i < n; ++i) items_[i]->sideIndex_ = static_cast<std::uint32_t>(i);
     }
     // Ranks are written when a unit joins (SettleRanks): until then the list's order is theirs.
@@ -334,6 +335,16 @@ const int* BattleSide::HalfWidths() const {
     return flatHalf_.data();
 }
 
+const float* BattleSide::PlacesY() const {
+    EnsureFlat();
+    return flatY_.data();
+}
+
+const float* BattleSide::BodyHeights() const {
+    EnsureFlat();
+    return flatHeight_.data();
+}
+
 void BattleSide::EnsureFlat() const {
     if (flatValid_) return;
     const std::size_t n = items_.size(), padded = Padded(n);
@@ -341,6 +352,7 @@ void BattleSide::EnsureFlat() const {
     flatY_.resize(padded);
     flatZ_.resize(padded);
     flatHalf_.resize(padded);
+    flatHeight_.resize(padded);
     for (std::size_t i = 0; i < n; ++i) {
         PreBattleUnitItem* u = items_[i];
         u->sideIndex_ = static_cast<std::uint32_t>(i);
@@ -348,11 +360,13 @@ void BattleSide::EnsureFlat() const {
         flatY_[i] = u->position_.y;
         flatZ_[i] = u->position_.z;
         flatHalf_[i] = u->halfWidth_;
+        flatHeight_[i] = u->bodyHeight_;
     }
     // The padding is far away: it never passes a reach or radius test.
     for (std::size_t i = n; i < padded; ++i) {
         flatX_[i] = flatY_[i] = flatZ_[i] = 1e30f;
         flatHalf_[i] = 0;
+        flatHeight_[i] = 0.0f;
     }
     flatValid_ = true;
 }

@@ -66,10 +66,12 @@ public:
     // InBox gives them then.
     bool WalkedWhole() const { return !Large(); }
     const List& Unordered() const { return items_; }
-    // A small side's units' places along x and half widths, by position in Unordered(), padded with
-    // far-away entries to a whole number of fours.
+    // A small side's units' places along x and y, half widths and body heights, by position in
+    // Unordered(), padded with far-away entries to a whole number of fours.
     const float* PlacesX() const;
+    const float* PlacesY() const;
     const int* HalfWidths() const;
+    const float* BodyHeights() const;
 
     // Sides of at most this many units (48 unless set) are sorted at once and walked whole, as the
     // rules describe it; larger ones use the grid and the recorded sorts. Both give the same answers.
@@ -152,6 +154,7 @@ private:
     static std::size_t Padded(std::size_t n) { return (n + 3) & ~std::size_t{3}; }
     mutable std::vector<float> flatX_, flatY_, flatZ_;
     mutable std::vector<int> flatHalf_;
+    mutable std::vector<float> flatHeight_;
     mutable bool flatValid_ = false;
     void EnsureFlat() const;
     // The edge distances from a place (of a body of `halfWidth`) of the first `count` (a multiple

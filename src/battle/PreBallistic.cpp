@@ -14,18 +14,30 @@ using engine::Vec3;
 
 namespace {
 
-// Which of four units (bit i for unit i) lie within reach of x along x: |x - ux| <= half width + radius.
-unsigned WithinReachX(float x, const float* xs, const int* halves) {
+// Which of four units (bit i for unit i) the point (x, y) may touch: it is within reach along x
+// (|x - ux| <= half width + radius), and not further than the radius below the body's foot or above
+// its top along y. The same float operations as the contact test itself, so a unit left out is one
+// that test finds apart.
+unsigned MayTouch(float x, float y, const float* xs, const float* ys, const int* halves, const float* heights) {
 #if defined(__SSE2__)
     const __m128 d = _mm_sub_ps(_mm_set1_ps(x), _mm_loadu_ps(xs));
     const __m128 dist = _mm_andnot_ps(_mm_set1_ps(-0.0f), d);
-    const __m128 reach = _mm_add_ps(_mm_cvtepi32_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(halves))),
-                                    _mm_set1_ps(PreBallistic::kRadius));
-    return static_cast<unsigned>(_mm_movemask_ps(_mm_cmple_ps(dist, reach)));
+    const __m128 radius = _mm_set1_ps(PreBallistic::kRadius);
+    const __m128 reach = _mm_add_ps(_mm_cvtepi32_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(halves))), radius);
+    const __m128 py = _mm_set1_ps(y);
+    const __m128 foot = _mm_loadu_ps(ys);
+    const __m128 below = _mm_sub_ps(py, foot);                                    // y - foot
+    const __m128 above = _mm_sub_ps(py, _mm_add_ps(foot, _mm_loadu_ps(heights)));  // y - (foot + height)
+    const __m128 near = _mm_and_ps(_mm_cmple_ps(dist, reach),
+                                   _mm_and_ps(_mm_cmpge_ps(below, _mm_sub_ps(_mm_setzero_ps(), radius)),
+                                              _mm_cmple_ps(above, radius)));
+    return static_cast<unsigned>(_mm_movemask_ps(near));
 #else
     unsigned mask = 0;
     for (int i = 0; i < 4; ++i) {
-        if (std::abs(x - xs[i]) <= static_cast<float>(halves[i]) + PreBallistic::kRadius) mask |= 1u << i;
+        const bool alongX = std::abs(x - xs[i]) <= static_cast<float>(halves[i]) + PreBallistic::kRadius;
+        const bool alongY = !(y - ys[i] < -PreBallistic::kRadius) && !(y - (ys[i] + heights[i]) > PreBallistic::kRadius);
+        if (alongX && alongY) mask |= 1u << i;
     }
     return mask;
 #endif
@@ -119,32 +131,28 @@ void PreBallistic::StepContacts() {
             // Every unit of the side is a candidate (those it touches among them). A contact changes no
             // list: a hit unit that dies leaves at the completion of its death, later in the step.
             const BattleSide::List& units = side->Unordered();
-            if (touching.empty()) {
-                // Touching nothing, a unit out of reach along x has nothing to stop: only those within
-                // reach are considered, found four at a time.
-                const float* xs = side->PlacesX();
-                const int* halves = side->HalfWidths();
-                for (std::size_t i = 0; i < units.size(); i += 4) {
-                    unsigned mask = WithinReachX(position_.x, xs + i, halves + i);
-                    while (mask) {
-                        const std::size_t j = i + static_cast<std::size_t>(__builtin_ctz(mask));
-                        mask &= mask - 1;
-                        if (hit_) return;
-                        consider(units[j]);
+            const float* xs = side->PlacesX();
+            const float* ys = side->PlacesY();
+            const int* halves = side->HalfWidths();
+            const float* heights = side->BodyHeights();
+            const std::size_t n = units.size();
+            for (std::size_t i = 0; i < n; i += 4) {
+                const unsigned may = MayTouch(position_.x, position_.y, xs + i, ys + i, halves + i, heights + i);
+                // A unit the projectile cannot touch only stops being touched (nothing to do while
+                // it touches nothing of this side): the others get the whole test.
+                unsigned visit = touching.empty() ? may : (n - i >= 4 ? 0xfu : (1u << (n - i)) - 1u);
+                while (visit) {
+                    const unsigned j = static_cast<unsigned>(__builtin_ctz(visit));
+                    visit &= visit - 1;
+                    if (hit_) return;
+                    PreBattleUnitItem* u = units[i + j];
+                    if (may & (1u << j)) {
+                        consider(u);
+                    } else {
+                        const auto it = std::find(touching.begin(), touching.end(), u);
+                        if (it != touching.end()) touching.erase(it);
                     }
                 }
-                continue;
-            }
-            for (std::size_t i = 0; i < units.size(); ++i) {
-                if (hit_) return;
-                PreBattleUnitItem* u = units[i];
-                // consider's first test, here: a unit out of reach along x only stops being touched.
-                if (!(std::abs(position_.x - u->Position().x) <= static_cast<float>(u->HalfWidth()) + kRadius)) {
-                    const auto it = std::find(touching.begin(), touching.end(), u);
-                    if (it != touching.end()) touching.erase(it);
-                    continue;
-                }
-                consider(u);
             }
             continue;
         }
