@@ -52,22 +52,6 @@ int BattleUnitBase::GetBattleUnitAttack() const {
     return a <= 1 ? 1 : a;
 }
 
-float BattleUnitBase::GetBattleUnitAttackSpeed() const {
-    const float v = (1.0f - SumOfBuffs(battleUnitItem, enBuffType::AttackSpeed)) * GetBattleUnitNoBuffAttackSpeed();
-    const int whole = BattleTruncate(v);
-    return whole < 1 ? 0.1f : static_cast<float>(whole);
-}
-
-float BattleUnitBase::GetBattleUnitMoveSpeed() const {
-    const float v = (1.0f + SumOfBuffs(battleUnitItem, enBuffType::MoveSpeed)) * GetBattleUnitNoBuffMoveSpeed();
-    return v < 1.0f ? 1.0f : v;
-}
-
-float BattleUnitBase::GetBattleUnitAttackDistance() const {
-    const float v = (1.0f + SumOfBuffs(battleUnitItem, enBuffType::AttackDistance)) * GetBattleUnitNoBuffAttackDistance();
-    return v < 1.0f ? 1.0f : v;
-}
-
 int BattleUnitBase::MaxBlood() const {
     const float v = (1.0f + SumOfBuffs(battleUnitItem, enBuffType::MaxBlood)) * static_cast<float>(GetBattleUnitNoBuffMaxBlood());
     const int m = BattleTruncate(v);
@@ -102,6 +86,7 @@ void BattleUnitBase::AddBuff(const std::shared_ptr<BuffController>& buff) {
     if (!battleUnitItem || !buff) return;
     auto& dict = battleUnitItem->buffDict;
     if (!dict.contains(buff->buffType)) dict.insert(buff->buffType, {buff});
+    mayHaveBuffs_ = true;
     if (buff->buffType == enBuffType::MaxBlood) ClampBloodToMax();
     battleUnitItem->RefreshBuffFlg();
 }
@@ -113,6 +98,7 @@ void BattleUnitBase::RemoveBuff(const BuffController* buff) {
     if (!list) return;
     std::erase_if(*list, [&](const std::shared_ptr<BuffController>& b) { return b.get() == buff; });
     if (list->empty()) dict.erase(buff->buffType);
+    mayHaveBuffs_ = !dict.empty();
     if (buff->buffType == enBuffType::MaxBlood) ClampBloodToMax();
     battleUnitItem->RefreshBuffFlg();
 }

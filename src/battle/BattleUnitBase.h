@@ -22,6 +22,9 @@ class PlayerHeroData;
 class GameRandom;
 struct BattleHeroEntry;
 
+// Truncation toward zero to a 32-bit integer, saturating outside its range.
+int BattleTruncate(double v);
+
 class BattleUnitBase {
 public:
     explicit BattleUnitBase(PreBattleUnitItem* item);
@@ -56,9 +59,20 @@ public:
 
     // ---- effective values ----
     int GetBattleUnitAttack() const;
-    float GetBattleUnitAttackSpeed() const;  // whole seconds, 0.1 s when it truncates to 0
-    float GetBattleUnitMoveSpeed() const;
-    float GetBattleUnitAttackDistance() const;
+    // Whole seconds, 0.1 s when it truncates to 0.
+    float GetBattleUnitAttackSpeed() const {
+        const float v = (1.0f - BuffSumIfAny(enBuffType::AttackSpeed)) * GetBattleUnitNoBuffAttackSpeed();
+        const int whole = BattleTruncate(v);
+        return whole < 1 ? 0.1f : static_cast<float>(whole);
+    }
+    float GetBattleUnitMoveSpeed() const {
+        const float v = (1.0f + BuffSumIfAny(enBuffType::MoveSpeed)) * GetBattleUnitNoBuffMoveSpeed();
+        return v < 1.0f ? 1.0f : v;
+    }
+    float GetBattleUnitAttackDistance() const {
+        const float v = (1.0f + BuffSumIfAny(enBuffType::AttackDistance)) * GetBattleUnitNoBuffAttackDistance();
+        return v < 1.0f ? 1.0f : v;
+    }
     // Effective maximum blood (changes nothing: the blood is kept within it when a MaxBlood buff comes
     // or goes).
     int GetBattleUnitMaxBlood() const { return MaxBlood(); }
@@ -70,6 +84,9 @@ public:
 
     // Sum of the values of the stored buffs of a type (0 without one).
     float BuffSum(enBuffType type) const;
+    // The same, answered at once for a unit that has carried no buff since its last one went (the
+    // common case: the values above are asked for in every step).
+    float BuffSumIfAny(enBuffType type) const { return mayHaveBuffs_ ? BuffSum(type) : 0.0f; }
     bool HasBuff(enBuffType type) const;
 
     SkillController* GetWuShenji() const;
@@ -82,6 +99,10 @@ public:
     bool isAlive() const { return currentBlood > 0; }
     virtual bool isHero() const { return false; }
     virtual bool isEnemy() const { return false; }
+
+private:
+    // False only while the unit carries no buff (AddBuff sets it, RemoveBuff clears it with the last).
+    bool mayHaveBuffs_ = false;
 };
 
 class HeroBattleUnitController : public BattleUnitBase {
@@ -159,5 +180,3 @@ private:
     const EnemyData* row_ = nullptr;
 };
 
-// Truncation toward zero to a 32-bit integer, saturating outside its range.
-int BattleTruncate(double v);
