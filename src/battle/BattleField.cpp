@@ -47,6 +47,11 @@ BattleField::~BattleField() {
             if (s) s->steppedBy_ = nullptr;
         }
     }
+    StopRoutines();
+}
+
+void BattleField::StopRoutines() {
+    fieldTicking_ = false;
     scheduler_.StopAll();
 }
 
@@ -104,7 +109,7 @@ void BattleField::DoGameStart(enBattleType type, int para, std::optional<std::ui
     Initialise();
 
     running_ = true;
-    StartFieldRoutine(FieldLoop());
+    fieldTicking_ = true;
 
     if (IsDungeons()) {
         levelCaption = dungeonsData ? dungeonsData->name : std::string();
@@ -120,7 +125,7 @@ void BattleField::DoGameStart(enBattleType type, int para, std::optional<std::ui
 }
 
 void BattleField::Initialise() {
-    scheduler_.StopAll();
+    StopRoutines();
     stepCount_ = 0;
     now_ = 0;
     accumulator_ = 0;
@@ -273,9 +278,8 @@ PreBallistic* BattleField::LaunchProjectile(PreBattleUnitItem* shooter, PreBattl
 
 // ---- loop ----
 
-engine::Routine BattleField::FieldLoop() {
-    for (;;) {
-        co_await engine::EndOfFrame();
+void BattleField::FieldTick() {
+    {
         const float share = static_cast<float>(currentOrdinaryEnemyCount) / static_cast<float>(ordinaryEnemySumCount);
         progressFill = std::isfinite(share) ? share : 0.0f;
         if (IsDungeons()) {
@@ -352,6 +356,8 @@ void BattleField::Step() {
     }
 
     scheduler_.RunResumePhase();
+    // The field's own work opens the end of the step, ahead of every routine waiting for it.
+    if (fieldTicking_) FieldTick();
     scheduler_.RunEndOfFramePhase();
     FinishStep();
 }
@@ -463,7 +469,7 @@ void BattleField::OnSwitchGameSpeedClick() {
 }
 
 void BattleField::DestoryAllBattleUnitItem() {
-    scheduler_.StopAll();
+    StopRoutines();
     for (auto& unit : units_) {
         if (!unit->gone_) {
             unit->gone_ = true;

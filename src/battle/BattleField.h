@@ -200,6 +200,8 @@ protected:
     virtual void OnBattleStarted() {}
     // Ends a step: units whose death completed and finished projectiles leave.
     void FinishStep();
+    // Stops every routine of the battle and the field's own work of each step.
+    void StopRoutines();
 
     bool inAppUpdate_ = false;
 
@@ -211,7 +213,9 @@ private:
     BattleResultData GetGameOverResult(int time);
     engine::Routine WaveRoutine(OrdinaryEnemyData* wave);
     engine::Routine BossRoutine(BossEnemyData* boss, BattleEnemyData* record);
-    engine::Routine FieldLoop();
+    // Progress, the timer and its end, once a step at the start of the end-of-step phase (while the
+    // battle runs: from its start until its routines are stopped).
+    void FieldTick();
     void RefreshSpeedButton();
 
     engine::RoutineScheduler scheduler_;
@@ -221,6 +225,7 @@ private:
     double accumulator_ = 0;
     bool running_ = false;
     bool over_ = false;
+    bool fieldTicking_ = false;  // FieldTick runs in each step
     float timeScale_ = 1.0f;
     int shownSeconds_ = 0;  // the seconds and kills the captions show
     int shownKills_ = -1;

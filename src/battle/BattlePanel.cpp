@@ -69,7 +69,7 @@ void BattlePanel::OnAttach() {
     BuildLayers();
 }
 
-void BattlePanel::OnDetach() { Scheduler().StopAll(); }
+void BattlePanel::OnDetach() { StopRoutines(); }
 
 void BattlePanel::BuildLayers() {
     if (unitLayer_) return;
