@@ -104,8 +104,7 @@ inline RoutineScheduler::WaitSlot& RoutineScheduler::NoteWait(detail::RoutineTas
     slot.frame = frame;
     if (!task.finished) {
         WaitBits& bits = bits_[i >> 6];
-        if (kind == Kind(detail::WaitKind::EndOfFrame)) bits.end |= Bit(i);
-        else if (kind == Kind(detail::WaitKind::Seconds)) bits.timed |= Bit(i);
+        if (kind == Kind(detail::WaitKind::Seconds)) bits.timed |= Bit(i);
         else bits.other |= Bit(i);
     }
     return slot;
@@ -115,6 +114,7 @@ inline RoutineScheduler::WaitSlot& RoutineScheduler::NoteWait(detail::RoutineTas
 inline void RoutineScheduler::ClearWait(std::size_t index) {
     WaitBits& bits = bits_[index >> 6];
     bits.end &= ~Bit(index);
+    bits.endNext &= ~Bit(index);
     bits.timed &= ~Bit(index);
     bits.other &= ~Bit(index);
 }
@@ -128,11 +128,17 @@ bool NextFrame::await_suspend(Routine::Handle h) const noexcept {
     return true;
 }
 
+// Goes on in this frame's end-of-frame phase, or in the next frame's when this frame's has begun.
 bool EndOfFrame::await_suspend(Routine::Handle h) const noexcept {
     auto* t = TaskOf(h);
     if (!t) return true;
-    RoutineScheduler& s = *t->scheduler;
-    s.NoteWait(*t, h, Kind(detail::WaitKind::EndOfFrame), s.inEndPhase_ ? s.frame_ + 1 : s.frame_);
+    t->current = h;
+    if (!t->finished) {
+        RoutineScheduler& s = *t->scheduler;
+        const std::size_t i = t->slot;
+        RoutineScheduler::WaitBits& bits = s.bits_[i >> 6];
+        (s.inEndPhase_ ? bits.endNext : bits.end) |= Bit(i);
+    }
     return true;
 }
 
@@ -269,6 +275,10 @@ void RoutineScheduler::StopAll() {
 
 void RoutineScheduler::BeginFrame(const FrameTime& frame) {
     ++frame_;  // own count: stays monotonic when a clock is reset
+    for (WaitBits& bits : bits_) {
+        bits.end |= bits.endNext;
+        bits.endNext = 0;
+    }
     time_ = frame.time;
     unscaledTime_ = frame.unscaledTime;
     inEndPhase_ = false;
@@ -373,7 +383,7 @@ void RoutineScheduler::RunEndOfFramePhase() {
             const unsigned bit = static_cast<unsigned>(std::countr_zero(candidates));
             const std::uint64_t mask = std::uint64_t{1} << bit;
             const std::size_t i = w * 64 + bit;
-            if ((bits_[w].end & mask) == 0 || frame_ < slots_[i].frame) continue;
+            if ((bits_[w].end & mask) == 0) continue;  // stopped meanwhile
             // Resume, for a task known to wait here (not ended, no condition kept); the phase already
             // counts in iterating_.
             detail::RoutineTask& t = *tasks_[i];
@@ -412,6 +422,7 @@ void RoutineScheduler::Cleanup() {
         const unsigned src = static_cast<unsigned>(i & 63);
         const unsigned dst = static_cast<unsigned>(kept & 63);
         to.end = (to.end & ~Bit(kept)) | (((from.end >> src) & 1) << dst);
+        to.endNext = (to.endNext & ~Bit(kept)) | (((from.endNext >> src) & 1) << dst);
         to.timed = (to.timed & ~Bit(kept)) | (((from.timed >> src) & 1) << dst);
         to.other = (to.other & ~Bit(kept)) | (((from.other >> src) & 1) << dst);
         tasks_[kept] = std::move(t);
@@ -423,6 +434,7 @@ void RoutineScheduler::Cleanup() {
     bits_.resize((kept + 63) / 64);
     if ((kept & 63) != 0) {
         bits_.back().end &= Bit(kept) - 1;
+        bits_.back().endNext &= Bit(kept) - 1;
         bits_.back().timed &= Bit(kept) - 1;
         bits_.back().other &= Bit(kept) - 1;
     }

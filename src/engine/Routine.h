@@ -180,15 +180,17 @@ private:
     // What each task waits for, beside tasks_ (same index). Only valid while the task waits.
     struct WaitSlot {
         double until = 0.0;
-        std::uint64_t frame = 0;  // frame in which the wait was registered (or the target frame for EndOfFrame)
+        std::uint64_t frame = 0;  // frame in which the wait was registered (not kept for EndOfFrame)
         std::uint8_t wait = 0;    // detail::WaitKind
     };
-    // For 64 tasks (tasks_[64 * word + bit]): which wait for the end-of-frame phase, which for a time
-    // on the scaled clock (WaitSeconds) and which for another wait of the resume phase. A bit is set only
-    // while its task is suspended in such a wait and has not ended, so the phases go through the set
-    // bits in index order and never look at the other tasks.
+    // For 64 tasks (tasks_[64 * word + bit]): which wait for this frame's end-of-frame phase, which for
+    // the next frame's (waits made in or after this frame's: BeginFrame moves them over), which for a
+    // time on the scaled clock (WaitSeconds) and which for another wait of the resume phase. A bit is
+    // set only while its task is suspended in such a wait and has not ended, so the phases go through
+    // the set bits in index order and never look at the other tasks.
     struct WaitBits {
         std::uint64_t end = 0;
+        std::uint64_t endNext = 0;
         std::uint64_t timed = 0;
         std::uint64_t other = 0;
     };

@@ -116,6 +116,24 @@ TEST(RoutineOrderTest, RoutinesStartedDuringAPhaseRunAtOnceThenWaitTheirTurn) {
                         "P", "Q", "|", "L", "N"}));
 }
 
+TEST(RoutineOrderTest, EndOfFrameWaitsMadeInOrAfterTheEndPhaseGoInTheNextFramesOne) {
+    Log log;
+    Frames f;
+    f.sched.Start(Every(log, "A", Kind::End));
+    f.Begin();
+    f.sched.RunResumePhase();
+    f.sched.RunEndOfFramePhase();
+    f.sched.RunEndOfFramePhase();  // the same frame's again: A now waits for the next frame's
+    log.push_back("|");
+    f.sched.Start(Once(log, "B", Kind::End));  // after this frame's end phase
+    f.Begin();
+    f.Begin();  // a frame that had no phases
+    f.sched.RunResumePhase();
+    f.sched.RunEndOfFramePhase();
+    f.sched.RunEndOfFramePhase();
+    EXPECT_EQ(log, (Log{"A", "|", "B-start", "A", "B"}));
+}
+
 Routine StopsOther(Log& log, std::string name, Kind kind, RoutineHandle& victim) {
     for (;;) {
         if (kind == Kind::End) co_await EndOfFrame();
