@@ -12,7 +12,6 @@
 
 namespace engine {
 
-
 namespace detail {
 
 enum class WaitKind : std::uint8_t { None, NextFrame, EndOfFrame, Seconds, SecondsUnscaled, Until };
@@ -358,8 +357,8 @@ void RoutineScheduler::RunResumePhase() {
                 // Resume, for a task known to wait here; the phase already counts in iterating_.
                 detail::RoutineTask& t = *tasks_[i];
                 if (!t.finished) {
-                    bits_[w].timed &= ~mask;
-                    bits_[w].other &= ~mask;
+                    if (due & mask) bits_[w].timed &= ~mask;
+                    else bits_[w].other &= ~mask;
                     if (t.pred) t.pred = nullptr;
                     t.current.resume();
                     if (t.finished) MarkStopped(t);
