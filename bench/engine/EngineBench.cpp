@@ -1,14 +1,16 @@
 // Frame costs of the engine core, headless: update + draw of a 2 000-node scene, routine resumption,
-// hit testing and text rebuilding.
+// one scheduler's phases on their own, hit testing and text rebuilding.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "engine/App.h"
 #include "engine/Input.h"
 #include "engine/Routine.h"
+#include "engine/Time.h"
 #include "engine/widgets/Button.h"
 #include "engine/widgets/Image.h"
 #include "engine/widgets/Shape.h"
@@ -117,6 +119,59 @@ void BM_Resume1000Routines(benchmark::State& state) {
     state.counters["resumed_per_frame"] = benchmark::Counter(static_cast<double>(counter) / static_cast<double>(state.iterations() + 1));
 }
 BENCHMARK(BM_Resume1000Routines)->Arg(0)->Arg(1)->ArgName("wait_seconds")->Unit(benchmark::kMicrosecond);
+
+// One scheduler driven on its own, as a fixed-step simulation drives its own: most routines go on at the
+// end of every frame, one in ten waits half a second at a time, and short-lived hosted routines come and
+// go (one started every fourth frame to end by itself 20 frames later; every fourth frame one of them is
+// stopped early through its host, and every frame a host that has nothing is told to stop its routines).
+Routine EveryEndOfFrame(int& counter) {
+    for (;;) {
+        co_await EndOfFrame();
+        ++counter;
+    }
+}
+
+Routine HalfSeconds(int& counter) {
+    for (;;) {
+        co_await WaitSeconds(0.5f);
+        ++counter;
+    }
+}
+
+Routine ShortLived(int& counter) {
+    for (int i = 0; i < 20; ++i) {
+        co_await EndOfFrame();
+        ++counter;
+    }
+}
+
+void BM_SchedulerStep(benchmark::State& state) {
+    RoutineScheduler sched;
+    const int n = static_cast<int>(state.range(0));
+    int counter = 0;
+    RoutineHost idle;
+    RoutineHost shots[4];
+    for (int i = 0; i < n; ++i) {
+        if (i % 10 == 9) sched.Start(HalfSeconds(counter));
+        else sched.Start(EveryEndOfFrame(counter));
+    }
+    FrameTime ft;
+    std::uint64_t frame = 0;
+    for (auto _ : state) {
+        ++frame;
+        ft.frameCount = frame;
+        ft.time = ft.unscaledTime = static_cast<double>(frame) / 60.0;
+        sched.BeginFrame(ft);
+        if (frame % 4 == 0) sched.Start(ShortLived(counter), nullptr, &shots[(frame / 4) % 4]);
+        sched.RunResumePhase();
+        sched.RunEndOfFramePhase();
+        if (frame % 4 == 2) sched.StopAllOn(&shots[(frame / 4 + 2) % 4]);
+        sched.StopAllOn(&idle);
+    }
+    sched.StopAll();
+    benchmark::DoNotOptimize(counter);
+}
+BENCHMARK(BM_SchedulerStep)->Arg(24)->Arg(1600)->Unit(benchmark::kNanosecond);
 
 void BM_HitTest2000Nodes(benchmark::State& state) {
     App app(Headless());

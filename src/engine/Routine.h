@@ -172,19 +172,41 @@ private:
     void Resume(detail::RoutineTask& task);
     void MarkStopped(detail::RoutineTask& task);
     void Cleanup();
+    // Clean-up runs only outside the phases and the routines, and only when a task may have ended.
+    void CleanupIfIdle() {
+        if (iterating_ == 0 && mayHaveEnded_) Cleanup();
+    }
 
-    // What each task waits for, beside tasks_ (same index): the phases scan this compact array.
+    // What each task waits for, beside tasks_ (same index). Only valid while the task waits.
     struct WaitSlot {
         double until = 0.0;
-        std::uint64_t frame = 0;  // frame in which the wait was registered (or the target frame for EndOfFrame)
+        std::uint64_t frame = 0;  // frame in which the wait was registered (not kept for EndOfFrame)
         std::uint8_t wait = 0;    // detail::WaitKind
-        bool live = true;         // neither finished nor running
     };
-    WaitSlot& SlotOf(const detail::RoutineTask& task);
+    // For 64 tasks (tasks_[64 * word + bit]): which wait for this frame's end-of-frame phase, which for
+    // the next frame's (waits made in or after this frame's: BeginFrame moves them over), which for a
+    // time on the scaled clock (WaitSeconds) and which for another wait of the resume phase. A bit is
+    // set only while its task is suspended in such a wait and has not ended, so the phases go through
+    // the set bits in index order and never look at the other tasks.
+    struct WaitBits {
+        std::uint64_t end = 0;
+        std::uint64_t endNext = 0;
+        std::uint64_t timed = 0;
+        std::uint64_t other = 0;
+    };
+    // The hosts of each task (same index; null once it has ended), for StopAllOn.
+    struct Hosts {
+        const Node* node = nullptr;
+        const RoutineHost* host = nullptr;
+    };
+    WaitSlot& NoteWait(detail::RoutineTask& task, Routine::Handle h, std::uint8_t kind, std::uint64_t frame);
+    void ClearWait(std::size_t index);
 
     std::vector<std::shared_ptr<detail::RoutineTask>> tasks_;
     std::vector<WaitSlot> slots_;
-    std::uint64_t nextId_ = 0;
+    std::vector<WaitBits> bits_;  // (tasks_.size() + 63) / 64 words
+    std::vector<Hosts> hosts_;
+    std::vector<std::shared_ptr<detail::RoutineTask>> spareDead_;  // the clean-up's list, kept for reuse
     std::uint64_t frame_ = 0;
     double time_ = 0.0;
     double unscaledTime_ = 0.0;
