@@ -17,6 +17,7 @@ using engine::Vec3;
 namespace {
 
 constexpr float kCell = 128.0f;
+constexpr std::uint64_t kIndexBits = (std::uint64_t{1} << 31) - 1;
 // Sides of at most this many units are sorted at once and walked whole instead of searched.
 std::size_t kWalkBelow = 48;
 
@@ -186,30 +187,76 @@ bool BattleSide::BeforeBelow(const PreBattleUnitItem* a, const PreBattleUnitItem
     return a->sideRank_ < b->sideRank_;
 }
 
-void BattleSide::SortByOrder(std::vector<std::pair<int, PreBattleUnitItem*>>& keyed) const {
-    // The latest sort decides most pairs: its keys are worked out once per unit; a tie there goes to
-    // the sorts before it.
+std::uint64_t BattleSide::Keyed(bool tookPart, int key, std::size_t index) {
+    // Units that took part come first, by key (made unsigned so that it orders as the key does); the
+    // index below keeps equal entries apart.
+    return (std::uint64_t{!tookPart} << 63) | (std::uint64_t{static_cast<std::uint32_t>(key) ^ 0x80000000u} << 31) |
+           static_cast<std::uint64_t>(index);
+}
+
+void BattleSide::SortByOrder(std::vector<std::uint64_t>& keyed, PreBattleUnitItem* const* units) const {
+    // The latest sort decides most pairs by its keys alone; units at the same key there go by the
+    // sorts before it, and units that joined after it (all after those that took part) by theirs.
+    const std::size_t n = keyed.size();
+    constexpr std::size_t kFew = 32;
+    if (n <= kFew) {
+        // Few entries (all different): each goes to the place of the number of entries below it,
+        // counted without a branch.
+        std::uint64_t was[kFew];
+        std::copy(keyed.begin(), keyed.end(), was);
+        for (std::size_t i = 0; i < n; ++i) {
+            std::size_t below = 0;
+            for (std::size_t j = 0; j < n; ++j) below += static_cast<std::size_t>(was[j] < was[i]);
+            keyed[below] = was[i];
+        }
+    } else {
+        std::sort(keyed.begin(), keyed.end());
+    }
+    const int lastIndex = static_cast<int>(sorts_.size()) - 1;
+    for (std::size_t i = 0; i < n;) {
+        std::size_t j = i + 1;
+        while (j < n && (keyed[j] >> 31) == (keyed[i] >> 31)) ++j;
+        if (j - i > 1) {
+            const bool tookPart = (keyed[i] >> 63) == 0;
+            auto before = [&](std::uint64_t a, std::uint64_t b) {
+                const PreBattleUnitItem* x = units[a & kIndexBits];
+                const PreBattleUnitItem* y = units[b & kIndexBits];
+                return tookPart ? BeforeBelow(x, y, lastIndex) : Before(x, y);
+            };
+            if (j - i <= 8) {
+                for (std::size_t k = i + 1; k < j; ++k) {
+                    const std::uint64_t v = keyed[k];
+                    std::size_t m = k;
+                    for (; m > i && before(v, keyed[m - 1]); --m) keyed[m] = keyed[m - 1];
+                    keyed[m] = v;
+                }
+            } else {
+                std::sort(keyed.begin() + static_cast<std::ptrdiff_t>(i), keyed.begin() + static_cast<std::ptrdiff_t>(j),
+                          before);
+            }
+        }
+        i = j;
+    }
+}
+
+void BattleSide::OrderScratch() const {
     const SortRecord& last = sorts_.back();
     const int lastIndex = static_cast<int>(sorts_.size()) - 1;
-    for (auto& [key, u] : keyed) key = u->sideJoin_ <= lastIndex ? KeyAt(last, *u) : 0;
-    std::sort(keyed.begin(), keyed.end(), [&](const auto& x, const auto& y) {
-        const bool both = x.second->sideJoin_ <= lastIndex && y.second->sideJoin_ <= lastIndex;
-        if (both) {
-            if (x.first != y.first) return x.first < y.first;
-            return BeforeBelow(x.second, y.second, lastIndex);
-        }
-        return Before(x.second, y.second);
-    });
+    orderKeys_.clear();
+    for (std::size_t i = 0; i < orderUnits_.size(); ++i) {
+        const PreBattleUnitItem& u = *orderUnits_[i];
+        const bool tookPart = u.sideJoin_ <= lastIndex;
+        orderKeys_.push_back(Keyed(tookPart, tookPart ? KeyAt(last, u) : 0, i));
+    }
+    SortByOrder(orderKeys_, orderUnits_.data());
 }
 
 void BattleSide::Materialise() const {
     if (sorts_.empty()) return;
-    std::vector<std::pair<int, PreBattleUnitItem*>>& keyed = nearScratch_;
-    keyed.clear();
-    for (PreBattleUnitItem* u : items_) keyed.emplace_back(0, u);
-    SortByOrder(keyed);
-    for (std::size_t i = 0; i < keyed.size(); ++i) {
-        PreBattleUnitItem* u = keyed[i].second;
+    orderUnits_.assign(items_.begin(), items_.end());
+    OrderScratch();
+    for (std::size_t i = 0; i < orderKeys_.size(); ++i) {
+        PreBattleUnitItem* u = orderUnits_[orderKeys_[i] & kIndexBits];
         items_[i] = u;
         u->sideRank_ = i;
         u->sideJoin_ = 0;
@@ -222,8 +269,10 @@ void BattleSide::Materialise() const {
 }
 
 void BattleSide::EndStep() {
+    // (Ordering the list forgets the moves: whether any were made is asked first.)
+    const bool moved = movesRecorded_;
     Materialise();
-    if (!movesRecorded_) return;
+    if (!moved) return;
     if (Large()) ResetOccupied();
     for (PreBattleUnitItem* u : items_) {
         u->sideMoves_.clear();
@@ -266,7 +315,8 @@ void BattleSide::GridInsert(PreBattleUnitItem* unit) {
     unit->sideCellIndex_ = cell.units.size();
     unit->sideInGrid_ = true;
     GrowOccupied(cx, cy);
-    cell.units.push_back({unit->position_.x, unit->position_.y, unit->position_.z, unit->halfWidth_, unit});
+    // Sorts up to now are older than this place (or the unit was not here for them).
+    cell.units.push_back({unit->position_.x, unit->position_.y, unit->position_.z, unit->halfWidth_, unit, g_seq});
 }
 
 void BattleSide::GridErase(PreBattleUnitItem* unit) {
@@ -297,6 +347,7 @@ void BattleSide::Moved(PreBattleUnitItem& unit) {
         e.x = unit.position_.x;
         e.y = unit.position_.y;
         e.z = unit.position_.z;
+        e.since = seq;
     }
 }
 
@@ -544,40 +595,59 @@ void BattleSide::Near(const PreBattleUnitItem& unit, float radius, List& out) co
         for (PreBattleUnitItem* u : items_) {
             if (u != &unit) consider(u->position_.x, u->position_.y, u->position_.z, u);
         }
-    } else {
-        std::size_t kept = 0;
-        // The cells the square around the circle touches, but those wholly outside the circle.
-        const int x0 = std::max(CellOf(at.x - radius), occMinCx_), x1 = std::min(CellOf(at.x + radius), occMaxCx_);
-        const int y0 = std::max(CellOf(at.y - radius), occMinCy_), y1 = std::min(CellOf(at.y + radius), occMaxCy_);
-        for (int y = y0; y <= y1; ++y) {
-            for (int x = x0; x <= x1; ++x) {
-                const auto& units = CellAt(x, y)->units;
-                if (units.empty() || CellDistance2(at.x, at.y, x, y) > (radius + 1.0f) * (radius + 1.0f)) continue;
-                // Every entry is written at the end and kept when it passes (no branch per entry).
-                if (nearFound_.size() < kept + units.size()) nearFound_.resize(2 * (kept + units.size()));
-                PreBattleUnitItem** to = nearFound_.data();
-                const float r2 = radius * radius;
-                for (const Entry& e : units) {
-                    const float ax = at.x - e.x, ay = at.y - e.y, az = at.z - e.z;
-                    const float d2 = ax * ax + ay * ay + az * az;
-                    to[kept] = e.unit;
-                    kept += static_cast<std::size_t>((d2 < r2) & (d2 > 0.0f) & (e.unit != &unit));
-                }
-            }
-        }
-        out.assign(nearFound_.begin(), nearFound_.begin() + static_cast<std::ptrdiff_t>(kept));
-    }
-    if (out.size() <= 1) return;
-    if (sorts_.empty()) {
         // A small side was walked in its order already (ranks rise along the list).
-        if (Large()) std::sort(out.begin(), out.end(), [](auto* a, auto* b) { return a->sideRank_ < b->sideRank_; });
+        if (out.size() <= 1 || sorts_.empty()) return;
+        orderUnits_.assign(out.begin(), out.end());
+        OrderScratch();
+        for (std::size_t i = 0; i < out.size(); ++i) out[i] = orderUnits_[orderKeys_[i] & kIndexBits];
         return;
     }
-    std::vector<std::pair<int, PreBattleUnitItem*>>& keyed = nearScratch_;
-    keyed.clear();
-    for (PreBattleUnitItem* u : out) keyed.emplace_back(0, u);
-    SortByOrder(keyed);
-    for (std::size_t i = 0; i < keyed.size(); ++i) out[i] = keyed[i].second;
+    std::size_t kept = 0;
+    // The cells the square around the circle touches, but those wholly outside the circle.
+    const int x0 = std::max(CellOf(at.x - radius), occMinCx_), x1 = std::min(CellOf(at.x + radius), occMaxCx_);
+    const int y0 = std::max(CellOf(at.y - radius), occMinCy_), y1 = std::min(CellOf(at.y + radius), occMaxCy_);
+    for (int y = y0; y <= y1; ++y) {
+        for (int x = x0; x <= x1; ++x) {
+            const auto& units = CellAt(x, y)->units;
+            if (units.empty() || CellDistance2(at.x, at.y, x, y) > (radius + 1.0f) * (radius + 1.0f)) continue;
+            // Every entry is written at the end and kept when it passes (no branch per entry).
+            if (nearFound_.size() < kept + units.size()) nearFound_.resize(2 * (kept + units.size()));
+            const Entry** to = nearFound_.data();
+            const float r2 = radius * radius;
+            for (const Entry& e : units) {
+                const float ax = at.x - e.x, ay = at.y - e.y, az = at.z - e.z;
+                const float d2 = ax * ax + ay * ay + az * az;
+                to[kept] = &e;
+                kept += static_cast<std::size_t>((d2 < r2) & (d2 > 0.0f) & (e.unit != &unit));
+            }
+        }
+    }
+    if (kept <= 1 || sorts_.empty()) {
+        for (std::size_t i = 0; i < kept; ++i) out.push_back(nearFound_[i]->unit);
+        if (out.size() > 1) std::sort(out.begin(), out.end(), [](auto* a, auto* b) { return a->sideRank_ < b->sideRank_; });
+        return;
+    }
+    // The latest sort's keys: a unit whose place in the grid is older than the sort took part in it
+    // from that place; the others have theirs from the move records.
+    const SortRecord& last = sorts_.back();
+    const int lastIndex = static_cast<int>(sorts_.size()) - 1;
+    orderUnits_.resize(kept);
+    orderKeys_.resize(kept);
+    for (std::size_t i = 0; i < kept; ++i) {
+        const Entry& e = *nearFound_[i];
+        orderUnits_[i] = e.unit;
+        if (e.since < last.seq) {
+            const float dx = last.place.x - e.x, dy = last.place.y - e.y, dz = last.place.z - e.z;
+            orderKeys_[i] =
+                Keyed(true, static_cast<int>(std::sqrt(dx * dx + dy * dy + dz * dz)) - last.halfWidth - e.halfWidth, i);
+        } else {
+            const bool tookPart = e.unit->sideJoin_ <= lastIndex;
+            orderKeys_[i] = Keyed(tookPart, tookPart ? KeyAt(last, *e.unit) : 0, i);
+        }
+    }
+    SortByOrder(orderKeys_, orderUnits_.data());
+    out.resize(kept);
+    for (std::size_t i = 0; i < kept; ++i) out[i] = orderUnits_[orderKeys_[i] & kIndexBits];
 }
 
 void BattleSide::InBox(float minX, float maxX, float minY, float maxY, List& out) const {

@@ -85,6 +85,9 @@ private:
         float x, y, z;
         int halfWidth;
         PreBattleUnitItem* unit;
+        // The sequence number when the place was last written: a sort numbered above it saw the unit
+        // take part at this very place.
+        std::uint64_t since;
     };
     struct Cell {
         std::vector<Entry> units;
@@ -118,8 +121,13 @@ private:
     // by the order before them).
     bool Before(const PreBattleUnitItem* a, const PreBattleUnitItem* b) const;
     bool BeforeBelow(const PreBattleUnitItem* a, const PreBattleUnitItem* b, int below) const;
-    // Sorts units of this side into the current order.
-    void SortByOrder(std::vector<std::pair<int, PreBattleUnitItem*>>& keyed) const;
+    // Puts units of this side into the current order. Entry i of `keyed` is Keyed(taking part, key, i)
+    // for units[i]: whether the unit took part in the latest sort and its key there. The entries are
+    // sorted; equal ones are settled by the sorts before it.
+    static std::uint64_t Keyed(bool tookPart, int key, std::size_t index);
+    void SortByOrder(std::vector<std::uint64_t>& keyed, PreBattleUnitItem* const* units) const;
+    // SortByOrder for the units of orderUnits_, with their keys worked out here into orderKeys_.
+    void OrderScratch() const;
     void Materialise() const;
 
     mutable List items_;
@@ -145,8 +153,9 @@ private:
     void GrowOccupied(int cx, int cy);
     float tallest_ = 0.0f;
     int widest_ = 0;
-    mutable std::vector<std::pair<int, PreBattleUnitItem*>> nearScratch_;
-    mutable List nearFound_;  // Near's candidates that passed, before they go to the answer
+    mutable std::vector<std::uint64_t> orderKeys_;  // SortByOrder's entries
+    mutable List orderUnits_;                       // the units they stand for
+    mutable std::vector<const Entry*> nearFound_;   // Near's candidates that passed
     std::vector<std::uint64_t> orderScratch_;
     List unitScratch_;
     // The units at the smallest edge distance found by the latest sort (valid while lastTiesSeq_ is its
