@@ -381,11 +381,32 @@ int BattleSide::Nearest(Vec3 at, int halfWidth, std::vector<PreBattleUnitItem*>*
     auto bound = [&] { return found ? std::min(best, cap) : cap; };
     // bound() + halfWidth + 1, worked out again whenever the bound changes.
     long long limitBase = static_cast<long long>(cap) + halfWidth + 1;
+    // Worked out again with it: a squared centre distance at or above which no unit is within the
+    // bound whatever its half width (the widest's limit squared, rounded up to a float), which sorts
+    // out most units before the exact test; and the square of the distance at which a whole cell is
+    // (a margin of 3 for rounding: no unit of a cell is nearer than the cell's square).
+    float reject = std::numeric_limits<float>::infinity();
+    float cellReject = std::numeric_limits<float>::infinity();
+    auto bounded = [&] {
+        const long long most = limitBase + widest_;
+        if (most <= 0) {
+            reject = 0.0f;
+        } else {
+            const double square = static_cast<double>(most) * static_cast<double>(most);
+            reject = static_cast<float>(square);
+            if (static_cast<double>(reject) < square) reject = std::nextafter(reject, std::numeric_limits<float>::infinity());
+        }
+        const float far = static_cast<float>(static_cast<double>(bound()) + halfWidth + widest_ + 3);
+        cellReject = far > 0.0f ? far * far : std::numeric_limits<float>::infinity();
+    };
+    if (capped) bounded();
     // The edge distance of a unit at centre distance d (d as Distance3 gives it).
     auto consider = [&](float x, float y, float z, int uHalf, PreBattleUnitItem* u) FK_INLINE {
         const float dx = at.x - x, dy = at.y - y, dz = at.z - z;
         const float d2 = dx * dx + dy * dy + dz * dz;
         if (found || capped) {
+            // (A unit of any half width is further than the bound from here on.)
+            if (d2 >= reject) return;
             // The unit is further than the bound when its truncated distance exceeds bound + both
             // halves, that is when the distance reaches limit = bound + both halves + 1 (sqrt is
             // correctly rounded and monotonic, so d2 >= limit^2 means sqrt(d2) >= limit).
@@ -397,6 +418,7 @@ int BattleSide::Nearest(Vec3 at, int halfWidth, std::vector<PreBattleUnitItem*>*
             found = true;
             best = e;
             limitBase = static_cast<long long>(bound()) + halfWidth + 1;
+            bounded();
             if (ties) ties->assign(1, u);
         } else if (e == best && ties) {
             ties->push_back(u);
@@ -416,12 +438,7 @@ int BattleSide::Nearest(Vec3 at, int halfWidth, std::vector<PreBattleUnitItem*>*
     auto cell = [&](int x, int y) FK_INLINE {
         const auto& units = CellAt(x, y)->units;
         if (units.empty()) return;
-        if (found || capped) {
-            // No unit of a cell is nearer than the cell's square: one at least `far` away (a margin of
-            // 3 for rounding) is at an edge distance above the bound.
-            const float far = static_cast<float>(static_cast<double>(bound()) + halfWidth + widest_ + 3);
-            if (far > 0.0f && CellDistance2(at.x, at.y, x, y) >= far * far) return;
-        }
+        if ((found || capped) && CellDistance2(at.x, at.y, x, y) >= cellReject) return;
         for (const Entry& e : units) consider(e.x, e.y, e.z, e.halfWidth, e.unit);
     };
     for (int r = first; r <= reach; ++r) {
