@@ -16,7 +16,7 @@ using engine::Vec3;
 
 namespace {
 
-constexpr float kCell = 128.0f;
+constexpr float kCell = 256.0f;
 constexpr std::uint64_t kIndexBits = (std::uint64_t{1} << 31) - 1;
 // Sides of at most this many units are sorted at once and walked whole instead of searched.
 std::size_t kWalkBelow = 48;
