@@ -1,7 +1,12 @@
 #include "battle/BattleSide.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "battle/PreBattleUnitItem.h"
 
@@ -29,6 +34,77 @@ std::uint64_t g_sideIds = 0;
 float Distance3(Vec3 a, Vec3 b) {
     const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
     return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+constexpr float kInfinity = std::numeric_limits<float>::infinity();
+
+// The four lanes of a group of places (x[], y[], z[]) seen from `at`: every figure is worked out as
+// the single-unit code does it, lane by lane (the same operations in the same order, so the same
+// floats), four at a time where the processor allows.
+#if defined(__SSE2__)
+FK_INLINE inline __m128 Squares4(const float* x, const float* y, const float* z, Vec3 at) {
+    const __m128 dx = _mm_sub_ps(_mm_set1_ps(at.x), _mm_load_ps(x));
+    const __m128 dy = _mm_sub_ps(_mm_set1_ps(at.y), _mm_load_ps(y));
+    const __m128 dz = _mm_sub_ps(_mm_set1_ps(at.z), _mm_load_ps(z));
+    return _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
+}
+#else
+FK_INLINE inline float Square1(const float* x, const float* y, const float* z, int i, Vec3 at) {
+    const float dx = at.x - x[i], dy = at.y - y[i], dz = at.z - z[i];
+    return dx * dx + dy * dy + dz * dz;
+}
+#endif
+
+// The lanes (bit i for lane i) whose squared centre distance is not at or above `reject`, with the
+// squared distances in d2[].
+FK_INLINE inline unsigned LanesBelow(const float* x, const float* y, const float* z, Vec3 at, float reject, float* d2) {
+#if defined(__SSE2__)
+    const __m128 s = Squares4(x, y, z, at);
+    _mm_store_ps(d2, s);
+    return static_cast<unsigned>(_mm_movemask_ps(_mm_cmpnge_ps(s, _mm_set1_ps(reject))));
+#else
+    unsigned m = 0;
+    for (int i = 0; i < 4; ++i) {
+        d2[i] = Square1(x, y, z, i, at);
+        if (!(d2[i] >= reject)) m |= 1u << i;
+    }
+    return m;
+#endif
+}
+
+// The lanes whose squared centre distance lies in (0, r2).
+FK_INLINE inline unsigned LanesWithin(const float* x, const float* y, const float* z, Vec3 at, float r2) {
+#if defined(__SSE2__)
+    const __m128 s = Squares4(x, y, z, at);
+    return static_cast<unsigned>(
+        _mm_movemask_ps(_mm_and_ps(_mm_cmplt_ps(s, _mm_set1_ps(r2)), _mm_cmpgt_ps(s, _mm_setzero_ps()))));
+#else
+    unsigned m = 0;
+    for (int i = 0; i < 4; ++i) {
+        const float d2 = Square1(x, y, z, i, at);
+        if (d2 < r2 && d2 > 0.0f) m |= 1u << i;
+    }
+    return m;
+#endif
+}
+
+// The lanes of group q that hold units, in a cell of `count` units.
+FK_INLINE inline unsigned LanesHeld(std::uint32_t count, std::size_t q) {
+    const std::size_t held = count - 4 * q;
+    return held >= 4 ? 0xfu : (1u << held) - 1u;
+}
+
+// A group with no units: its lanes lie at infinity.
+template <class Q>
+Q EmptyLanes() {
+    Q q;
+    for (int i = 0; i < 4; ++i) {
+        q.x[i] = q.y[i] = q.z[i] = kInfinity;
+        q.halfWidth[i] = 0;
+        q.unit[i] = nullptr;
+        q.since[i] = 0;
+    }
+    return q;
 }
 
 }  // namespace
@@ -312,11 +388,20 @@ void BattleSide::GridInsert(PreBattleUnitItem* unit) {
     Cell& cell = const_cast<Cell&>(*CellAt(cx, cy));
     unit->sideCellX_ = cx;
     unit->sideCellY_ = cy;
-    unit->sideCellIndex_ = cell.units.size();
+    const std::uint32_t slot = cell.count++;
+    unit->sideCellIndex_ = slot;
     unit->sideInGrid_ = true;
     GrowOccupied(cx, cy);
+    if (slot % 4 == 0) cell.quads.push_back(EmptyLanes<Quad>());
+    Quad& q = cell.quads[slot / 4];
+    const std::uint32_t lane = slot % 4;
+    q.x[lane] = unit->position_.x;
+    q.y[lane] = unit->position_.y;
+    q.z[lane] = unit->position_.z;
+    q.halfWidth[lane] = unit->halfWidth_;
+    q.unit[lane] = unit;
     // Sorts up to now are older than this place (or the unit was not here for them).
-    cell.units.push_back({unit->position_.x, unit->position_.y, unit->position_.z, unit->halfWidth_, unit, g_seq});
+    q.since[lane] = g_seq;
 }
 
 void BattleSide::GridErase(PreBattleUnitItem* unit) {
@@ -324,12 +409,29 @@ void BattleSide::GridErase(PreBattleUnitItem* unit) {
     unit->sideInGrid_ = false;
     const Cell* c = CellAt(unit->sideCellX_, unit->sideCellY_);
     if (!c) return;
-    auto& units = const_cast<Cell*>(c)->units;
+    Cell& cell = const_cast<Cell&>(*c);
     const std::size_t i = unit->sideCellIndex_;
-    if (i >= units.size() || units[i].unit != unit) return;
-    units[i] = units.back();
-    units[i].unit->sideCellIndex_ = i;
-    units.pop_back();
+    if (i >= cell.count || cell.quads[i / 4].unit[i % 4] != unit) return;
+    // The cell's last unit takes the place of the one leaving.
+    const std::size_t last = cell.count - 1;
+    Quad& to = cell.quads[i / 4];
+    Quad& from = cell.quads[last / 4];
+    const std::size_t a = i % 4, b = last % 4;
+    if (i != last) {
+        to.x[a] = from.x[b];
+        to.y[a] = from.y[b];
+        to.z[a] = from.z[b];
+        to.halfWidth[a] = from.halfWidth[b];
+        to.unit[a] = from.unit[b];
+        to.since[a] = from.since[b];
+        to.unit[a]->sideCellIndex_ = i;
+    }
+    from.x[b] = from.y[b] = from.z[b] = kInfinity;
+    from.halfWidth[b] = 0;
+    from.unit[b] = nullptr;
+    from.since[b] = 0;
+    --cell.count;
+    if (cell.count % 4 == 0) cell.quads.pop_back();
 }
 
 void BattleSide::Moved(PreBattleUnitItem& unit) {
@@ -343,11 +445,12 @@ void BattleSide::Moved(PreBattleUnitItem& unit) {
         GridErase(&unit);
         GridInsert(&unit);
     } else {
-        Entry& e = const_cast<Cell*>(CellAt(cx, cy))->units[unit.sideCellIndex_];
-        e.x = unit.position_.x;
-        e.y = unit.position_.y;
-        e.z = unit.position_.z;
-        e.since = seq;
+        Quad& q = const_cast<Cell*>(CellAt(cx, cy))->quads[unit.sideCellIndex_ / 4];
+        const std::size_t lane = unit.sideCellIndex_ % 4;
+        q.x[lane] = unit.position_.x;
+        q.y[lane] = unit.position_.y;
+        q.z[lane] = unit.position_.z;
+        q.since[lane] = seq;
     }
 }
 
@@ -356,7 +459,7 @@ void BattleSide::BodyChanged(const PreBattleUnitItem& unit) {
     widest_ = std::max(widest_, unit.halfWidth_);
     if (unit.sideInGrid_) {
         if (const Cell* c = CellAt(unit.sideCellX_, unit.sideCellY_)) {
-            const_cast<Cell*>(c)->units[unit.sideCellIndex_].halfWidth = unit.halfWidth_;
+            const_cast<Cell*>(c)->quads[unit.sideCellIndex_ / 4].halfWidth[unit.sideCellIndex_ % 4] = unit.halfWidth_;
         }
     }
 }
@@ -385,7 +488,7 @@ int BattleSide::Nearest(Vec3 at, int halfWidth, std::vector<PreBattleUnitItem*>*
     // bound whatever its half width (the widest's limit squared, rounded up to a float), which sorts
     // out most units before the exact test; and the square of the distance at which a whole cell is
     // (a margin of 3 for rounding: no unit of a cell is nearer than the cell's square).
-    float reject = std::numeric_limits<float>::infinity();
+    float reject = kInfinity;
     float cellReject = std::numeric_limits<float>::infinity();
     auto bounded = [&] {
         const long long most = limitBase + widest_;
@@ -401,9 +504,7 @@ int BattleSide::Nearest(Vec3 at, int halfWidth, std::vector<PreBattleUnitItem*>*
     };
     if (capped) bounded();
     // The edge distance of a unit at centre distance d (d as Distance3 gives it).
-    auto consider = [&](float x, float y, float z, int uHalf, PreBattleUnitItem* u) FK_INLINE {
-        const float dx = at.x - x, dy = at.y - y, dz = at.z - z;
-        const float d2 = dx * dx + dy * dy + dz * dz;
+    auto consider = [&](float d2, int uHalf, PreBattleUnitItem* u) FK_INLINE {
         if (found || capped) {
             // (A unit of any half width is further than the bound from here on.)
             if (d2 >= reject) return;
@@ -425,7 +526,10 @@ int BattleSide::Nearest(Vec3 at, int halfWidth, std::vector<PreBattleUnitItem*>*
         }
     };
     if (!Large()) {
-        for (PreBattleUnitItem* u : items_) consider(u->position_.x, u->position_.y, u->position_.z, u->halfWidth_, u);
+        for (PreBattleUnitItem* u : items_) {
+            const float dx = at.x - u->position_.x, dy = at.y - u->position_.y, dz = at.z - u->position_.z;
+            consider(dx * dx + dy * dy + dz * dz, u->halfWidth_, u);
+        }
         return best;
     }
     if (occMaxCx_ < occMinCx_) return best;
@@ -436,10 +540,20 @@ int BattleSide::Nearest(Vec3 at, int halfWidth, std::vector<PreBattleUnitItem*>*
     const int first = std::max({0, bx0 - cx, cx - bx1, by0 - cy, cy - by1});
     const int reach = std::max({std::abs(cx - bx0), std::abs(cx - bx1), std::abs(cy - by0), std::abs(cy - by1)});
     auto cell = [&](int x, int y) FK_INLINE {
-        const auto& units = CellAt(x, y)->units;
-        if (units.empty()) return;
+        const Cell& c = *CellAt(x, y);
+        if (c.count == 0) return;
         if ((found || capped) && CellDistance2(at.x, at.y, x, y) >= cellReject) return;
-        for (const Entry& e : units) consider(e.x, e.y, e.z, e.halfWidth, e.unit);
+        // Four units at a time: those at or above `reject` are out whatever their half widths.
+        for (std::size_t qi = 0; qi < c.quads.size(); ++qi) {
+            const Quad& q = c.quads[qi];
+            alignas(16) float d2[4];
+            unsigned lanes = LanesBelow(q.x, q.y, q.z, at, reject, d2) & LanesHeld(c.count, qi);
+            while (lanes) {
+                const int i = std::countr_zero(lanes);
+                lanes &= lanes - 1;
+                consider(d2[i], q.halfWidth[i], q.unit[i]);
+            }
+        }
     };
     for (int r = first; r <= reach; ++r) {
         const int x0 = std::max(cx - r, bx0), x1 = std::min(cx + r, bx1);
@@ -625,22 +739,32 @@ void BattleSide::Near(const PreBattleUnitItem& unit, float radius, List& out) co
     const int y0 = std::max(CellOf(at.y - radius), occMinCy_), y1 = std::min(CellOf(at.y + radius), occMaxCy_);
     for (int y = y0; y <= y1; ++y) {
         for (int x = x0; x <= x1; ++x) {
-            const auto& units = CellAt(x, y)->units;
-            if (units.empty() || CellDistance2(at.x, at.y, x, y) > (radius + 1.0f) * (radius + 1.0f)) continue;
-            // Every entry is written at the end and kept when it passes (no branch per entry).
-            if (nearFound_.size() < kept + units.size()) nearFound_.resize(2 * (kept + units.size()));
-            const Entry** to = nearFound_.data();
+            const Cell& c = *CellAt(x, y);
+            if (c.count == 0 || CellDistance2(at.x, at.y, x, y) > (radius + 1.0f) * (radius + 1.0f)) continue;
+            // Four units at a time; every lane is written at the end and kept when it passes (no
+            // branch per unit).
+            if (nearFound_.size() < kept + 4 * c.quads.size()) nearFound_.resize(2 * (kept + 4 * c.quads.size()));
+            auto* to = nearFound_.data();
             const float r2 = radius * radius;
-            for (const Entry& e : units) {
-                const float ax = at.x - e.x, ay = at.y - e.y, az = at.z - e.z;
-                const float d2 = ax * ax + ay * ay + az * az;
-                to[kept] = &e;
-                kept += static_cast<std::size_t>((d2 < r2) & (d2 > 0.0f) & (e.unit != &unit));
+            for (std::size_t qi = 0; qi < c.quads.size(); ++qi) {
+                const Quad& q = c.quads[qi];
+                const unsigned lanes = LanesWithin(q.x, q.y, q.z, at, r2) & LanesHeld(c.count, qi);
+                for (std::uint32_t i = 0; i < 4; ++i) {
+                    to[kept] = {&q, i};
+                    kept += (lanes >> i) & 1u;
+                }
             }
         }
     }
+    // (Only a unit's own lane lies at its very place; the test above leaves it out.)
+    std::size_t passed = 0;
+    for (std::size_t i = 0; i < kept; ++i) {
+        nearFound_[passed] = nearFound_[i];
+        passed += nearFound_[i].first->unit[nearFound_[i].second] != &unit;
+    }
+    kept = passed;
     if (kept <= 1 || sorts_.empty()) {
-        for (std::size_t i = 0; i < kept; ++i) out.push_back(nearFound_[i]->unit);
+        for (std::size_t i = 0; i < kept; ++i) out.push_back(nearFound_[i].first->unit[nearFound_[i].second]);
         if (out.size() > 1) std::sort(out.begin(), out.end(), [](auto* a, auto* b) { return a->sideRank_ < b->sideRank_; });
         return;
     }
@@ -651,15 +775,17 @@ void BattleSide::Near(const PreBattleUnitItem& unit, float radius, List& out) co
     orderUnits_.resize(kept);
     orderKeys_.resize(kept);
     for (std::size_t i = 0; i < kept; ++i) {
-        const Entry& e = *nearFound_[i];
-        orderUnits_[i] = e.unit;
-        if (e.since < last.seq) {
-            const float dx = last.place.x - e.x, dy = last.place.y - e.y, dz = last.place.z - e.z;
+        const Quad& q = *nearFound_[i].first;
+        const std::uint32_t l = nearFound_[i].second;
+        PreBattleUnitItem* u = q.unit[l];
+        orderUnits_[i] = u;
+        if (q.since[l] < last.seq) {
+            const float dx = last.place.x - q.x[l], dy = last.place.y - q.y[l], dz = last.place.z - q.z[l];
             orderKeys_[i] =
-                Keyed(true, static_cast<int>(std::sqrt(dx * dx + dy * dy + dz * dz)) - last.halfWidth - e.halfWidth, i);
+                Keyed(true, static_cast<int>(std::sqrt(dx * dx + dy * dy + dz * dz)) - last.halfWidth - q.halfWidth[l], i);
         } else {
-            const bool tookPart = e.unit->sideJoin_ <= lastIndex;
-            orderKeys_[i] = Keyed(tookPart, tookPart ? KeyAt(last, *e.unit) : 0, i);
+            const bool tookPart = u->sideJoin_ <= lastIndex;
+            orderKeys_[i] = Keyed(tookPart, tookPart ? KeyAt(last, *u) : 0, i);
         }
     }
     SortByOrder(orderKeys_, orderUnits_.data());
@@ -677,7 +803,8 @@ void BattleSide::InBox(float minX, float maxX, float minY, float maxY, List& out
     const int y0 = CellOf(minY - tallest_), y1 = CellOf(maxY);
     for (int x = std::max(x0, minCx_); x <= std::min(x1, maxCx_); ++x) {
         for (int y = std::max(y0, minCy_); y <= std::min(y1, maxCy_); ++y) {
-            for (const Entry& e : CellAt(x, y)->units) out.push_back(e.unit);
+            const Cell& c = *CellAt(x, y);
+            for (std::uint32_t i = 0; i < c.count; ++i) out.push_back(c.quads[i / 4].unit[i % 4]);
         }
     }
 }

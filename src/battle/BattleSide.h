@@ -79,18 +79,21 @@ private:
         int halfWidth = 0;
         std::uint64_t seq = 0;
     };
-    // A unit in its grid cell, with a copy of its place and half width (kept up to date by Moved and
-    // BodyChanged), so a search reads the cell's memory alone.
-    struct Entry {
-        float x, y, z;
-        int halfWidth;
-        PreBattleUnitItem* unit;
-        // The sequence number when the place was last written: a sort numbered above it saw the unit
-        // take part at this very place.
-        std::uint64_t since;
+    // The units of a grid cell, four to a group, each field one lane per unit (a search tests four
+    // at once): copies of their places and half widths (kept up to date by Moved and BodyChanged), so
+    // a search reads the cell's memory alone. Lanes past the cell's count hold no unit and lie at
+    // infinity.
+    struct alignas(16) Quad {
+        float x[4], y[4], z[4];
+        int halfWidth[4];
+        PreBattleUnitItem* unit[4];
+        // The sequence number when the lane's place was last written: a sort numbered above it saw
+        // the unit take part at this very place.
+        std::uint64_t since[4];
     };
     struct Cell {
-        std::vector<Entry> units;
+        std::vector<Quad> quads;
+        std::uint32_t count = 0;
     };
 
     static int CellOf(float v);
@@ -155,7 +158,8 @@ private:
     int widest_ = 0;
     mutable std::vector<std::uint64_t> orderKeys_;  // SortByOrder's entries
     mutable List orderUnits_;                       // the units they stand for
-    mutable std::vector<const Entry*> nearFound_;   // Near's candidates that passed
+    // Near's candidates that passed (group and lane)
+    mutable std::vector<std::pair<const Quad*, std::uint32_t>> nearFound_;
     std::vector<std::uint64_t> orderScratch_;
     List unitScratch_;
     // The units at the smallest edge distance found by the latest sort (valid while lastTiesSeq_ is its
