@@ -749,22 +749,25 @@ void BattleSide::Near(const PreBattleUnitItem& unit, float radius, List& out) co
             for (std::size_t qi = 0; qi < c.quads.size(); ++qi) {
                 const Quad& q = c.quads[qi];
                 const unsigned lanes = LanesWithin(q.x, q.y, q.z, at, r2) & LanesHeld(c.count, qi);
+                const std::uintptr_t group = reinterpret_cast<std::uintptr_t>(&q);
                 for (std::uint32_t i = 0; i < 4; ++i) {
-                    to[kept] = {&q, i};
+                    to[kept] = group | i;
                     kept += (lanes >> i) & 1u;
                 }
             }
         }
     }
     // (Only a unit's own lane lies at its very place; the test above leaves it out.)
+    auto groupOf = [](std::uintptr_t v) { return reinterpret_cast<const Quad*>(v & ~std::uintptr_t{3}); };
     std::size_t passed = 0;
     for (std::size_t i = 0; i < kept; ++i) {
-        nearFound_[passed] = nearFound_[i];
-        passed += nearFound_[i].first->unit[nearFound_[i].second] != &unit;
+        const std::uintptr_t v = nearFound_[i];
+        nearFound_[passed] = v;
+        passed += groupOf(v)->unit[v & 3] != &unit;
     }
     kept = passed;
     if (kept <= 1 || sorts_.empty()) {
-        for (std::size_t i = 0; i < kept; ++i) out.push_back(nearFound_[i].first->unit[nearFound_[i].second]);
+        for (std::size_t i = 0; i < kept; ++i) out.push_back(groupOf(nearFound_[i])->unit[nearFound_[i] & 3]);
         if (out.size() > 1) std::sort(out.begin(), out.end(), [](auto* a, auto* b) { return a->sideRank_ < b->sideRank_; });
         return;
     }
@@ -775,8 +778,8 @@ void BattleSide::Near(const PreBattleUnitItem& unit, float radius, List& out) co
     orderUnits_.resize(kept);
     orderKeys_.resize(kept);
     for (std::size_t i = 0; i < kept; ++i) {
-        const Quad& q = *nearFound_[i].first;
-        const std::uint32_t l = nearFound_[i].second;
+        const Quad& q = *groupOf(nearFound_[i]);
+        const std::size_t l = nearFound_[i] & 3;
         PreBattleUnitItem* u = q.unit[l];
         orderUnits_[i] = u;
         if (q.since[l] < last.seq) {

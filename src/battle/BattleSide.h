@@ -158,8 +158,8 @@ private:
     int widest_ = 0;
     mutable std::vector<std::uint64_t> orderKeys_;  // SortByOrder's entries
     mutable List orderUnits_;                       // the units they stand for
-    // Near's candidates that passed (group and lane)
-    mutable std::vector<std::pair<const Quad*, std::uint32_t>> nearFound_;
+    // Near's candidates that passed: the address of the group with the lane in its two low bits
+    mutable std::vector<std::uintptr_t> nearFound_;
     std::vector<std::uint64_t> orderScratch_;
     List unitScratch_;
     // The units at the smallest edge distance found by the latest sort (valid while lastTiesSeq_ is its
