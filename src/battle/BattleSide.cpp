@@ -22,6 +22,7 @@ using engine::Vec3;
 namespace {
 
 constexpr float kCell = 256.0f;
+static_assert(kCell == 256.0f || kCell == 128.0f || kCell == 512.0f, "CellOf multiplies by the inverse");
 constexpr std::uint64_t kIndexBits = (std::uint64_t{1} << 31) - 1;
 // Sides of at most this many units are sorted at once and walked whole instead of searched.
 std::size_t kWalkBelow = 48;
@@ -120,7 +121,8 @@ void BattleSide::SetSmallSideLimit(std::size_t units) { kWalkBelow = units; }
 
 BattleSide::BattleSide() : id_(++g_sideIds) {}
 
-int BattleSide::CellOf(float v) { return static_cast<int>(std::floor(v / kCell)); }
+// (The cell's size is a power of two: multiplying by its inverse is the division, exactly.)
+int BattleSide::CellOf(float v) { return static_cast<int>(std::floor(v * (1.0f / kCell))); }
 
 // ---- the list ----
 
@@ -270,6 +272,28 @@ std::uint64_t BattleSide::Keyed(bool tookPart, int key, std::size_t index) {
            static_cast<std::uint64_t>(index);
 }
 
+bool BattleSide::CountingSort(std::vector<std::uint64_t>& keyed) const {
+    // The entries come in the order of their indices, the lowest bits: ordering them by the bits
+    // above, keeping that order among equals, orders them in full. The keys of a crowd span a few
+    // thousand values, so they are counted when their span is not much above their number.
+    const std::size_t n = keyed.size();
+    std::uint64_t lo = keyed[0] >> 31, hi = lo;
+    for (std::size_t i = 1; i < n; ++i) {
+        lo = std::min(lo, keyed[i] >> 31);
+        hi = std::max(hi, keyed[i] >> 31);
+        if ((keyed[i] & kIndexBits) <= (keyed[i - 1] & kIndexBits)) return false;
+    }
+    if (hi - lo > 8 * n + 4096) return false;
+    std::vector<std::uint32_t>& counts = countScratch_;
+    counts.assign(static_cast<std::size_t>(hi - lo) + 2, 0);
+    for (std::uint64_t v : keyed) ++counts[static_cast<std::size_t>((v >> 31) - lo) + 1];
+    for (std::size_t i = 1; i < counts.size(); ++i) counts[i] += counts[i - 1];
+    sortScratch_.resize(n);
+    for (std::uint64_t v : keyed) sortScratch_[counts[static_cast<std::size_t>((v >> 31) - lo)]++] = v;
+    keyed.swap(sortScratch_);
+    return true;
+}
+
 void BattleSide::SortByOrder(std::vector<std::uint64_t>& keyed, PreBattleUnitItem* const* units) const {
     // The latest sort decides most pairs by its keys alone; units at the same key there go by the
     // sorts before it, and units that joined after it (all after those that took part) by theirs.
@@ -285,7 +309,7 @@ void BattleSide::SortByOrder(std::vector<std::uint64_t>& keyed, PreBattleUnitIte
             for (std::size_t j = 0; j < n; ++j) below += static_cast<std::size_t>(was[j] < was[i]);
             keyed[below] = was[i];
         }
-    } else {
+    } else if (!CountingSort(keyed)) {
         std::sort(keyed.begin(), keyed.end());
     }
     const int lastIndex = static_cast<int>(sorts_.size()) - 1;

@@ -129,6 +129,11 @@ private:
     // sorted; equal ones are settled by the sorts before it.
     static std::uint64_t Keyed(bool tookPart, int key, std::size_t index);
     void SortByOrder(std::vector<std::uint64_t>& keyed, PreBattleUnitItem* const* units) const;
+    // Sorts many entries (made in the order of their indices) by counting, when their keys lie close
+    // enough together; false when they do not.
+    bool CountingSort(std::vector<std::uint64_t>& keyed) const;
+    mutable std::vector<std::uint32_t> countScratch_;
+    mutable std::vector<std::uint64_t> sortScratch_;
     // SortByOrder for the units of orderUnits_, with their keys worked out here into orderKeys_.
     void OrderScratch() const;
     void Materialise() const;
