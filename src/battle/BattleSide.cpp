@@ -1,8 +1,13 @@
 #include "battle/BattleSide.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <type_traits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -20,7 +25,9 @@ using engine::Vec3;
 
 namespace {
 
-constexpr float kCell = 128.0f;
+constexpr float kCell = 256.0f;
+static_assert(kCell == 256.0f || kCell == 128.0f || kCell == 512.0f, "CellOf multiplies by the inverse");
+constexpr std::uint64_t kIndexBits = (std::uint64_t{1} << 31) - 1;
 // Sides of at most this many units are sorted at once and walked whole instead of searched.
 std::size_t kWalkBelow = 48;
 
@@ -32,6 +39,77 @@ std::uint64_t g_sideIds = 0;
 float Distance3(Vec3 a, Vec3 b) {
     const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
     return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+constexpr float kInfinity = std::numeric_limits<float>::infinity();
+
+// The four lanes of a group of places (x[], y[], z[]) seen from `at`: every figure is worked out as
+// the single-unit code does it, lane by lane (the same operations in the same order, so the same
+// floats), four at a time where the processor allows.
+#if defined(__SSE2__)
+FK_INLINE inline __m128 Squares4(const float* x, const float* y, const float* z, Vec3 at) {
+    const __m128 dx = _mm_sub_ps(_mm_set1_ps(at.x), _mm_load_ps(x));
+    const __m128 dy = _mm_sub_ps(_mm_set1_ps(at.y), _mm_load_ps(y));
+    const __m128 dz = _mm_sub_ps(_mm_set1_ps(at.z), _mm_load_ps(z));
+    return _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
+}
+#else
+FK_INLINE inline float Square1(const float* x, const float* y, const float* z, int i, Vec3 at) {
+    const float dx = at.x - x[i], dy = at.y - y[i], dz = at.z - z[i];
+    return dx * dx + dy * dy + dz * dz;
+}
+#endif
+
+// The lanes (bit i for lane i) whose squared centre distance is not at or above `reject`, with the
+// squared distances in d2[].
+FK_INLINE inline unsigned LanesBelow(const float* x, const float* y, const float* z, Vec3 at, float reject, float* d2) {
+#if defined(__SSE2__)
+    const __m128 s = Squares4(x, y, z, at);
+    _mm_store_ps(d2, s);
+    return static_cast<unsigned>(_mm_movemask_ps(_mm_cmpnge_ps(s, _mm_set1_ps(reject))));
+#else
+    unsigned m = 0;
+    for (int i = 0; i < 4; ++i) {
+        d2[i] = Square1(x, y, z, i, at);
+        if (!(d2[i] >= reject)) m |= 1u << i;
+    }
+    return m;
+#endif
+}
+
+// The lanes whose squared centre distance lies in (0, r2).
+FK_INLINE inline unsigned LanesWithin(const float* x, const float* y, const float* z, Vec3 at, float r2) {
+#if defined(__SSE2__)
+    const __m128 s = Squares4(x, y, z, at);
+    return static_cast<unsigned>(
+        _mm_movemask_ps(_mm_and_ps(_mm_cmplt_ps(s, _mm_set1_ps(r2)), _mm_cmpgt_ps(s, _mm_setzero_ps()))));
+#else
+    unsigned m = 0;
+    for (int i = 0; i < 4; ++i) {
+        const float d2 = Square1(x, y, z, i, at);
+        if (d2 < r2 && d2 > 0.0f) m |= 1u << i;
+    }
+    return m;
+#endif
+}
+
+// The lanes of group q that hold units, in a cell of `count` units.
+FK_INLINE inline unsigned LanesHeld(std::uint32_t count, std::size_t q) {
+    const std::size_t held = count - 4 * q;
+    return held >= 4 ? 0xfu : (1u << held) - 1u;
+}
+
+// A group with no units: its lanes lie at infinity.
+template <class Q>
+Q EmptyLanes() {
+    Q q;
+    for (int i = 0; i < 4; ++i) {
+        q.x[i] = q.y[i] = q.z[i] = kInfinity;
+        q.halfWidth[i] = 0;
+        q.unit[i] = nullptr;
+        q.since[i] = 0;
+    }
+    return q;
 }
 
 }  // namespace
@@ -47,7 +125,8 @@ void BattleSide::SetSmallSideLimit(std::size_t units) { kWalkBelow = units; }
 
 BattleSide::BattleSide() : id_(++g_sideIds) {}
 
-int BattleSide::CellOf(float v) { return static_cast<int>(std::floor(v / kCell)); }
+// (The cell's size is a power of two: multiplying by its inverse is the division, exactly.)
+int BattleSide::CellOf(float v) { return static_cast<int>(std::floor(v * (1.0f / kCell))); }
 
 // ---- the list ----
 
@@ -198,30 +277,98 @@ bool BattleSide::BeforeBelow(const PreBattleUnitItem* a, const PreBattleUnitItem
     return a->sideRank_ < b->sideRank_;
 }
 
-void BattleSide::SortByOrder(std::vector<std::pair<int, PreBattleUnitItem*>>& keyed) const {
-    // The latest sort decides most pairs: its keys are worked out once per unit; a tie there goes to
-    // the sorts before it.
+std::uint64_t BattleSide::Keyed(bool tookPart, int key, std::size_t index) {
+    // Units that took part come first, by key (made unsigned so that it orders as the key does); the
+    // index below keeps equal entries apart.
+    return (std::uint64_t{!tookPart} << 63) | (std::uint64_t{static_cast<std::uint32_t>(key) ^ 0x80000000u} << 31) |
+           static_cast<std::uint64_t>(index);
+}
+
+bool BattleSide::CountingSort(std::vector<std::uint64_t>& keyed) const {
+    // The entries come in the order of their indices, the lowest bits: ordering them by the bits
+    // above, keeping that order among equals, orders them in full. The keys of a crowd span a few
+    // thousand values, so they are counted when their span is not much above their number.
+    const std::size_t n = keyed.size();
+    std::uint64_t lo = keyed[0] >> 31, hi = lo;
+    for (std::size_t i = 1; i < n; ++i) {
+        lo = std::min(lo, keyed[i] >> 31);
+        hi = std::max(hi, keyed[i] >> 31);
+        if ((keyed[i] & kIndexBits) <= (keyed[i - 1] & kIndexBits)) return false;
+    }
+    if (hi - lo > 8 * n + 4096) return false;
+    std::vector<std::uint32_t>& counts = countScratch_;
+    counts.assign(static_cast<std::size_t>(hi - lo) + 2, 0);
+    for (std::uint64_t v : keyed) ++counts[static_cast<std::size_t>((v >> 31) - lo) + 1];
+    for (std::size_t i = 1; i < counts.size(); ++i) counts[i] += counts[i - 1];
+    sortScratch_.resize(n);
+    for (std::uint64_t v : keyed) sortScratch_[counts[static_cast<std::size_t>((v >> 31) - lo)]++] = v;
+    keyed.swap(sortScratch_);
+    return true;
+}
+
+void BattleSide::SortByOrder(std::vector<std::uint64_t>& keyed, PreBattleUnitItem* const* units) const {
+    // The latest sort decides most pairs by its keys alone; units at the same key there go by the
+    // sorts before it, and units that joined after it (all after those that took part) by theirs.
+    const std::size_t n = keyed.size();
+    constexpr std::size_t kFew = 32;
+    if (n <= kFew) {
+        // Few entries (all different): each goes to the place of the number of entries below it,
+        // counted without a branch.
+        std::uint64_t was[kFew];
+        std::copy(keyed.begin(), keyed.end(), was);
+        for (std::size_t i = 0; i < n; ++i) {
+            std::size_t below = 0;
+            for (std::size_t j = 0; j < n; ++j) below += static_cast<std::size_t>(was[j] < was[i]);
+            keyed[below] = was[i];
+        }
+    } else if (!CountingSort(keyed)) {
+        std::sort(keyed.begin(), keyed.end());
+    }
+    const int lastIndex = static_cast<int>(sorts_.size()) - 1;
+    for (std::size_t i = 0; i < n;) {
+        std::size_t j = i + 1;
+        while (j < n && (keyed[j] >> 31) == (keyed[i] >> 31)) ++j;
+        if (j - i > 1) {
+            const bool tookPart = (keyed[i] >> 63) == 0;
+            auto before = [&](std::uint64_t a, std::uint64_t b) {
+                const PreBattleUnitItem* x = units[a & kIndexBits];
+                const PreBattleUnitItem* y = units[b & kIndexBits];
+                return tookPart ? BeforeBelow(x, y, lastIndex) : Before(x, y);
+            };
+            if (j - i <= 8) {
+                for (std::size_t k = i + 1; k < j; ++k) {
+                    const std::uint64_t v = keyed[k];
+                    std::size_t m = k;
+                    for (; m > i && before(v, keyed[m - 1]); --m) keyed[m] = keyed[m - 1];
+                    keyed[m] = v;
+                }
+            } else {
+                std::sort(keyed.begin() + static_cast<std::ptrdiff_t>(i), keyed.begin() + static_cast<std::ptrdiff_t>(j),
+                          before);
+            }
+        }
+        i = j;
+    }
+}
+
+void BattleSide::OrderScratch() const {
     const SortRecord& last = sorts_.back();
     const int lastIndex = static_cast<int>(sorts_.size()) - 1;
-    for (auto& [key, u] : keyed) key = u->sideJoin_ <= lastIndex ? KeyAt(last, *u) : 0;
-    std::sort(keyed.begin(), keyed.end(), [&](const auto& x, const auto& y) {
-        const bool both = x.second->sideJoin_ <= lastIndex && y.second->sideJoin_ <= lastIndex;
-        if (both) {
-            if (x.first != y.first) return x.first < y.first;
-            return BeforeBelow(x.second, y.second, lastIndex);
-        }
-        return Before(x.second, y.second);
-    });
+    orderKeys_.clear();
+    for (std::size_t i = 0; i < orderUnits_.size(); ++i) {
+        const PreBattleUnitItem& u = *orderUnits_[i];
+        const bool tookPart = u.sideJoin_ <= lastIndex;
+        orderKeys_.push_back(Keyed(tookPart, tookPart ? KeyAt(last, u) : 0, i));
+    }
+    SortByOrder(orderKeys_, orderUnits_.data());
 }
 
 void BattleSide::Materialise() const {
     if (sorts_.empty()) return;
-    std::vector<std::pair<int, PreBattleUnitItem*>>& keyed = nearScratch_;
-    keyed.clear();
-    for (PreBattleUnitItem* u : items_) keyed.emplace_back(0, u);
-    SortByOrder(keyed);
-    for (std::size_t i = 0; i < keyed.size(); ++i) {
-        PreBattleUnitItem* u = keyed[i].second;
+    orderUnits_.assign(items_.begin(), items_.end());
+    OrderScratch();
+    for (std::size_t i = 0; i < orderKeys_.size(); ++i) {
+        PreBattleUnitItem* u = orderUnits_[orderKeys_[i] & kIndexBits];
         items_[i] = u;
         u->sideRank_ = i;
         u->sideJoin_ = 0;
@@ -405,8 +552,10 @@ std::size_t BattleSide::PendingHead() const {
 }
 
 void BattleSide::EndStep() {
+    // (Ordering the list forgets the moves: whether any were made is asked first.)
+    const bool moved = movesRecorded_;
     Materialise();
-    if (!movesRecorded_) return;
+    if (!moved) return;
     if (Large()) ResetOccupied();
     for (PreBattleUnitItem* u : items_) {
         u->sideMoves_.clear();
@@ -446,10 +595,20 @@ void BattleSide::GridInsert(PreBattleUnitItem* unit) {
     Cell& cell = const_cast<Cell&>(*CellAt(cx, cy));
     unit->sideCellX_ = cx;
     unit->sideCellY_ = cy;
-    unit->sideCellIndex_ = cell.units.size();
+    const std::uint32_t slot = cell.count++;
+    unit->sideCellIndex_ = slot;
     unit->sideInGrid_ = true;
     GrowOccupied(cx, cy);
-    cell.units.push_back({unit->position_.x, unit->position_.y, unit->position_.z, unit->halfWidth_, unit});
+    if (slot % 4 == 0) cell.quads.push_back(EmptyLanes<Quad>());
+    Quad& q = cell.quads[slot / 4];
+    const std::uint32_t lane = slot % 4;
+    q.x[lane] = unit->position_.x;
+    q.y[lane] = unit->position_.y;
+    q.z[lane] = unit->position_.z;
+    q.halfWidth[lane] = unit->halfWidth_;
+    q.unit[lane] = unit;
+    // Sorts up to now are older than this place (or the unit was not here for them).
+    q.since[lane] = g_seq;
 }
 
 void BattleSide::GridErase(PreBattleUnitItem* unit) {
@@ -457,12 +616,29 @@ void BattleSide::GridErase(PreBattleUnitItem* unit) {
     unit->sideInGrid_ = false;
     const Cell* c = CellAt(unit->sideCellX_, unit->sideCellY_);
     if (!c) return;
-    auto& units = const_cast<Cell*>(c)->units;
+    Cell& cell = const_cast<Cell&>(*c);
     const std::size_t i = unit->sideCellIndex_;
-    if (i >= units.size() || units[i].unit != unit) return;
-    units[i] = units.back();
-    units[i].unit->sideCellIndex_ = i;
-    units.pop_back();
+    if (i >= cell.count || cell.quads[i / 4].unit[i % 4] != unit) return;
+    // The cell's last unit takes the place of the one leaving.
+    const std::size_t last = cell.count - 1;
+    Quad& to = cell.quads[i / 4];
+    Quad& from = cell.quads[last / 4];
+    const std::size_t a = i % 4, b = last % 4;
+    if (i != last) {
+        to.x[a] = from.x[b];
+        to.y[a] = from.y[b];
+        to.z[a] = from.z[b];
+        to.halfWidth[a] = from.halfWidth[b];
+        to.unit[a] = from.unit[b];
+        to.since[a] = from.since[b];
+        to.unit[a]->sideCellIndex_ = i;
+    }
+    from.x[b] = from.y[b] = from.z[b] = kInfinity;
+    from.halfWidth[b] = 0;
+    from.unit[b] = nullptr;
+    from.since[b] = 0;
+    --cell.count;
+    if (cell.count % 4 == 0) cell.quads.pop_back();
 }
 
 void BattleSide::Moved(PreBattleUnitItem& unit) {
@@ -484,10 +660,12 @@ void BattleSide::Moved(PreBattleUnitItem& unit) {
         GridErase(&unit);
         GridInsert(&unit);
     } else {
-        Entry& e = const_cast<Cell*>(CellAt(cx, cy))->units[unit.sideCellIndex_];
-        e.x = unit.position_.x;
-        e.y = unit.position_.y;
-        e.z = unit.position_.z;
+        Quad& q = const_cast<Cell*>(CellAt(cx, cy))->quads[unit.sideCellIndex_ / 4];
+        const std::size_t lane = unit.sideCellIndex_ % 4;
+        q.x[lane] = unit.position_.x;
+        q.y[lane] = unit.position_.y;
+        q.z[lane] = unit.position_.z;
+        q.since[lane] = seq;
     }
 }
 
@@ -497,7 +675,7 @@ void BattleSide::BodyChanged(const PreBattleUnitItem& unit) {
     flatValid_ = false;
     if (unit.sideInGrid_) {
         if (const Cell* c = CellAt(unit.sideCellX_, unit.sideCellY_)) {
-            const_cast<Cell*>(c)->units[unit.sideCellIndex_].halfWidth = unit.halfWidth_;
+            const_cast<Cell*>(c)->quads[unit.sideCellIndex_ / 4].halfWidth[unit.sideCellIndex_ % 4] = unit.halfWidth_;
         }
     }
 }
@@ -522,11 +700,30 @@ int BattleSide::Nearest(Vec3 at, int halfWidth, std::vector<PreBattleUnitItem*>*
     auto bound = [&] { return found ? std::min(best, cap) : cap; };
     // bound() + halfWidth + 1, worked out again whenever the bound changes.
     long long limitBase = static_cast<long long>(cap) + halfWidth + 1;
+    // Worked out again with it: a squared centre distance at or above which no unit is within the
+    // bound whatever its half width (the widest's limit squared, rounded up to a float), which sorts
+    // out most units before the exact test; and the square of the distance at which a whole cell is
+    // (a margin of 3 for rounding: no unit of a cell is nearer than the cell's square).
+    float reject = kInfinity;
+    float cellReject = std::numeric_limits<float>::infinity();
+    auto bounded = [&] {
+        const long long most = limitBase + widest_;
+        if (most <= 0) {
+            reject = 0.0f;
+        } else {
+            const double square = static_cast<double>(most) * static_cast<double>(most);
+            reject = static_cast<float>(square);
+            if (static_cast<double>(reject) < square) reject = std::nextafter(reject, std::numeric_limits<float>::infinity());
+        }
+        const float far = static_cast<float>(static_cast<double>(bound()) + halfWidth + widest_ + 3);
+        cellReject = far > 0.0f ? far * far : std::numeric_limits<float>::infinity();
+    };
+    if (capped) bounded();
     // The edge distance of a unit at centre distance d (d as Distance3 gives it).
-    auto consider = [&](float x, float y, float z, int uHalf, PreBattleUnitItem* u) FK_INLINE {
-        const float dx = at.x - x, dy = at.y - y, dz = at.z - z;
-        const float d2 = dx * dx + dy * dy + dz * dz;
+    auto consider = [&](float d2, int uHalf, PreBattleUnitItem* u) FK_INLINE {
         if (found || capped) {
+            // (A unit of any half width is further than the bound from here on.)
+            if (d2 >= reject) return;
             // The unit is further than the bound when its truncated distance exceeds bound + both
             // halves, that is when the distance reaches limit = bound + both halves + 1 (sqrt is
             // correctly rounded and monotonic, so d2 >= limit^2 means sqrt(d2) >= limit).
@@ -538,13 +735,17 @@ int BattleSide::Nearest(Vec3 at, int halfWidth, std::vector<PreBattleUnitItem*>*
             found = true;
             best = e;
             limitBase = static_cast<long long>(bound()) + halfWidth + 1;
+            bounded();
             if (ties) ties->assign(1, u);
         } else if (e == best && ties) {
             ties->push_back(u);
         }
     };
     if (!Large()) {
-        for (PreBattleUnitItem* u : items_) consider(u->position_.x, u->position_.y, u->position_.z, u->halfWidth_, u);
+        for (PreBattleUnitItem* u : items_) {
+            const float dx = at.x - u->position_.x, dy = at.y - u->position_.y, dz = at.z - u->position_.z;
+            consider(dx * dx + dy * dy + dz * dz, u->halfWidth_, u);
+        }
         return best;
     }
     if (occMaxCx_ < occMinCx_) return best;
@@ -555,15 +756,20 @@ int BattleSide::Nearest(Vec3 at, int halfWidth, std::vector<PreBattleUnitItem*>*
     const int first = std::max({0, bx0 - cx, cx - bx1, by0 - cy, cy - by1});
     const int reach = std::max({std::abs(cx - bx0), std::abs(cx - bx1), std::abs(cy - by0), std::abs(cy - by1)});
     auto cell = [&](int x, int y) FK_INLINE {
-        const auto& units = CellAt(x, y)->units;
-        if (units.empty()) return;
-        if (found || capped) {
-            // No unit of a cell is nearer than the cell's square: one at least `far` away (a margin of
-            // 3 for rounding) is at an edge distance above the bound.
-            const float far = static_cast<float>(static_cast<double>(bound()) + halfWidth + widest_ + 3);
-            if (far > 0.0f && CellDistance2(at.x, at.y, x, y) >= far * far) return;
+        const Cell& c = *CellAt(x, y);
+        if (c.count == 0) return;
+        if ((found || capped) && CellDistance2(at.x, at.y, x, y) >= cellReject) return;
+        // Four units at a time: those at or above `reject` are out whatever their half widths.
+        for (std::size_t qi = 0; qi < c.quads.size(); ++qi) {
+            const Quad& q = c.quads[qi];
+            alignas(16) float d2[4];
+            unsigned lanes = LanesBelow(q.x, q.y, q.z, at, reject, d2) & LanesHeld(c.count, qi);
+            while (lanes) {
+                const int i = std::countr_zero(lanes);
+                lanes &= lanes - 1;
+                consider(d2[i], q.halfWidth[i], q.unit[i]);
+            }
         }
-        for (const Entry& e : units) consider(e.x, e.y, e.z, e.halfWidth, e.unit);
     };
     for (int r = first; r <= reach; ++r) {
         const int x0 = std::max(cx - r, bx0), x1 = std::min(cx + r, bx1);
@@ -740,40 +946,74 @@ void BattleSide::Near(const PreBattleUnitItem& unit, float radius, List& out) co
             }
         }
         for (std::size_t i : found) out.push_back(items_[i]);
-    } else {
-        std::size_t kept = 0;
-        // The cells the square around the circle touches, but those wholly outside the circle.
-        const int x0 = std::max(CellOf(at.x - radius), occMinCx_), x1 = std::min(CellOf(at.x + radius), occMaxCx_);
-        const int y0 = std::max(CellOf(at.y - radius), occMinCy_), y1 = std::min(CellOf(at.y + radius), occMaxCy_);
-        for (int y = y0; y <= y1; ++y) {
-            for (int x = x0; x <= x1; ++x) {
-                const auto& units = CellAt(x, y)->units;
-                if (units.empty() || CellDistance2(at.x, at.y, x, y) > (radius + 1.0f) * (radius + 1.0f)) continue;
-                // Every entry is written at the end and kept when it passes (no branch per entry).
-                if (nearFound_.size() < kept + units.size()) nearFound_.resize(2 * (kept + units.size()));
-                PreBattleUnitItem** to = nearFound_.data();
-                const float r2 = radius * radius;
-                for (const Entry& e : units) {
-                    const float ax = at.x - e.x, ay = at.y - e.y, az = at.z - e.z;
-                    const float d2 = ax * ax + ay * ay + az * az;
-                    to[kept] = e.unit;
-                    kept += static_cast<std::size_t>((d2 < r2) & (d2 > 0.0f) & (e.unit != &unit));
+        // A small side with sorts left from when it was large puts what it found in their order.
+        if (out.size() <= 1 || sorts_.empty()) return;
+        orderUnits_.assign(out.begin(), out.end());
+        OrderScratch();
+        for (std::size_t i = 0; i < out.size(); ++i) out[i] = orderUnits_[orderKeys_[i] & kIndexBits];
+        return;
+    }
+    std::size_t kept = 0;
+    // The cells the square around the circle touches, but those wholly outside the circle.
+    const int x0 = std::max(CellOf(at.x - radius), occMinCx_), x1 = std::min(CellOf(at.x + radius), occMaxCx_);
+    const int y0 = std::max(CellOf(at.y - radius), occMinCy_), y1 = std::min(CellOf(at.y + radius), occMaxCy_);
+    for (int y = y0; y <= y1; ++y) {
+        for (int x = x0; x <= x1; ++x) {
+            const Cell& c = *CellAt(x, y);
+            if (c.count == 0 || CellDistance2(at.x, at.y, x, y) > (radius + 1.0f) * (radius + 1.0f)) continue;
+            // Four units at a time; every lane is written at the end and kept when it passes (no
+            // branch per unit).
+            if (nearFound_.size() < kept + 4 * c.quads.size()) nearFound_.resize(2 * (kept + 4 * c.quads.size()));
+            auto* to = nearFound_.data();
+            const float r2 = radius * radius;
+            for (std::size_t qi = 0; qi < c.quads.size(); ++qi) {
+                const Quad& q = c.quads[qi];
+                const unsigned lanes = LanesWithin(q.x, q.y, q.z, at, r2) & LanesHeld(c.count, qi);
+                const std::uintptr_t group = reinterpret_cast<std::uintptr_t>(&q);
+                for (std::uint32_t i = 0; i < 4; ++i) {
+                    to[kept] = group | i;
+                    kept += (lanes >> i) & 1u;
                 }
             }
         }
-        out.assign(nearFound_.begin(), nearFound_.begin() + static_cast<std::ptrdiff_t>(kept));
     }
-    if (out.size() <= 1) return;
-    if (sorts_.empty()) {
-        // A small side was walked in its order already (ranks rise along the list).
-        if (Large()) std::sort(out.begin(), out.end(), [](auto* a, auto* b) { return a->sideRank_ < b->sideRank_; });
+    // (Only a unit's own lane lies at its very place; the test above leaves it out.)
+    auto groupOf = [](std::uintptr_t v) { return reinterpret_cast<const Quad*>(v & ~std::uintptr_t{3}); };
+    std::size_t passed = 0;
+    for (std::size_t i = 0; i < kept; ++i) {
+        const std::uintptr_t v = nearFound_[i];
+        nearFound_[passed] = v;
+        passed += groupOf(v)->unit[v & 3] != &unit;
+    }
+    kept = passed;
+    if (kept <= 1 || sorts_.empty()) {
+        for (std::size_t i = 0; i < kept; ++i) out.push_back(groupOf(nearFound_[i])->unit[nearFound_[i] & 3]);
+        if (out.size() > 1) std::sort(out.begin(), out.end(), [](auto* a, auto* b) { return a->sideRank_ < b->sideRank_; });
         return;
     }
-    std::vector<std::pair<int, PreBattleUnitItem*>>& keyed = nearScratch_;
-    keyed.clear();
-    for (PreBattleUnitItem* u : out) keyed.emplace_back(0, u);
-    SortByOrder(keyed);
-    for (std::size_t i = 0; i < keyed.size(); ++i) out[i] = keyed[i].second;
+    // The latest sort's keys: a unit whose place in the grid is older than the sort took part in it
+    // from that place; the others have theirs from the move records.
+    const SortRecord& last = sorts_.back();
+    const int lastIndex = static_cast<int>(sorts_.size()) - 1;
+    orderUnits_.resize(kept);
+    orderKeys_.resize(kept);
+    for (std::size_t i = 0; i < kept; ++i) {
+        const Quad& q = *groupOf(nearFound_[i]);
+        const std::size_t l = nearFound_[i] & 3;
+        PreBattleUnitItem* u = q.unit[l];
+        orderUnits_[i] = u;
+        if (q.since[l] < last.seq) {
+            const float dx = last.place.x - q.x[l], dy = last.place.y - q.y[l], dz = last.place.z - q.z[l];
+            orderKeys_[i] =
+                Keyed(true, static_cast<int>(std::sqrt(dx * dx + dy * dy + dz * dz)) - last.halfWidth - q.halfWidth[l], i);
+        } else {
+            const bool tookPart = u->sideJoin_ <= lastIndex;
+            orderKeys_[i] = Keyed(tookPart, tookPart ? KeyAt(last, *u) : 0, i);
+        }
+    }
+    SortByOrder(orderKeys_, orderUnits_.data());
+    out.resize(kept);
+    for (std::size_t i = 0; i < kept; ++i) out[i] = orderUnits_[orderKeys_[i] & kIndexBits];
 }
 
 void BattleSide::InBox(float minX, float maxX, float minY, float maxY, List& out) const {
@@ -786,7 +1026,8 @@ void BattleSide::InBox(float minX, float maxX, float minY, float maxY, List& out
     const int y0 = CellOf(minY - tallest_), y1 = CellOf(maxY);
     for (int x = std::max(x0, minCx_); x <= std::min(x1, maxCx_); ++x) {
         for (int y = std::max(y0, minCy_); y <= std::min(y1, maxCy_); ++y) {
-            for (const Entry& e : CellAt(x, y)->units) out.push_back(e.unit);
+            const Cell& c = *CellAt(x, y);
+            for (std::uint32_t i = 0; i < c.count; ++i) out.push_back(c.quads[i / 4].unit[i % 4]);
         }
     }
 }

@@ -90,15 +90,21 @@ private:
         int halfWidth = 0;
         std::uint64_t seq = 0;
     };
-    // A unit in its grid cell, with a copy of its place and half width (kept up to date by Moved and
-    // BodyChanged), so a search reads the cell's memory alone.
-    struct Entry {
-        float x, y, z;
-        int halfWidth;
-        PreBattleUnitItem* unit;
+    // The units of a grid cell, four to a group, each field one lane per unit (a search tests four
+    // at once): copies of their places and half widths (kept up to date by Moved and BodyChanged), so
+    // a search reads the cell's memory alone. Lanes past the cell's count hold no unit and lie at
+    // infinity.
+    struct alignas(16) Quad {
+        float x[4], y[4], z[4];
+        int halfWidth[4];
+        PreBattleUnitItem* unit[4];
+        // The sequence number when the lane's place was last written: a sort numbered above it saw
+        // the unit take part at this very place.
+        std::uint64_t since[4];
     };
     struct Cell {
-        std::vector<Entry> units;
+        std::vector<Quad> quads;
+        std::uint32_t count = 0;
     };
 
     static int CellOf(float v);
@@ -129,8 +135,18 @@ private:
     // by the order before them).
     bool Before(const PreBattleUnitItem* a, const PreBattleUnitItem* b) const;
     bool BeforeBelow(const PreBattleUnitItem* a, const PreBattleUnitItem* b, int below) const;
-    // Sorts units of this side into the current order.
-    void SortByOrder(std::vector<std::pair<int, PreBattleUnitItem*>>& keyed) const;
+    // Puts units of this side into the current order. Entry i of `keyed` is Keyed(taking part, key, i)
+    // for units[i]: whether the unit took part in the latest sort and its key there. The entries are
+    // sorted; equal ones are settled by the sorts before it.
+    static std::uint64_t Keyed(bool tookPart, int key, std::size_t index);
+    void SortByOrder(std::vector<std::uint64_t>& keyed, PreBattleUnitItem* const* units) const;
+    // Sorts many entries (made in the order of their indices) by counting, when their keys lie close
+    // enough together; false when they do not.
+    bool CountingSort(std::vector<std::uint64_t>& keyed) const;
+    mutable std::vector<std::uint32_t> countScratch_;
+    mutable std::vector<std::uint64_t> sortScratch_;
+    // SortByOrder for the units of orderUnits_, with their keys worked out here into orderKeys_.
+    void OrderScratch() const;
     void Materialise() const;
 
     mutable List items_;
@@ -180,8 +196,10 @@ private:
     void GrowOccupied(int cx, int cy);
     float tallest_ = 0.0f;
     int widest_ = 0;
-    mutable std::vector<std::pair<int, PreBattleUnitItem*>> nearScratch_;
-    mutable List nearFound_;  // Near's candidates that passed, before they go to the answer
+    mutable std::vector<std::uint64_t> orderKeys_;  // SortByOrder's entries
+    mutable List orderUnits_;                       // the units they stand for
+    // Near's candidates that passed: the address of the group with the lane in its two low bits
+    mutable std::vector<std::uintptr_t> nearFound_;
     // Sides of the usual size settle in stack scratch; larger ones (limits set by tests) in these.
     static constexpr std::size_t kLocalUnits = 64;
     mutable std::vector<std::uint64_t> settleScratch_;
