@@ -179,7 +179,7 @@ engine::Routine PreBattleUnitItem::UnitRoutine() {
                 co_await engine::WaitSeconds(0.5f);
                 if (base.isAlive() && !dying_) AttackToTargetList(GetAttackTargetList());
                 if (dying_) co_return;
-                while (!isAttackOver_) co_await engine::EndOfFrame();
+                co_await engine::EndOfFrameWhen(isAttackOver_);
             }
         } else {
             MoveToTarget(enemyBattleUnitItemList->front()->Position(), false, false);

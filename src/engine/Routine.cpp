@@ -22,6 +22,7 @@ struct RoutineTask {
     std::size_t slot = 0;  // index in the scheduler's lists (its wait is kept in the slot there)
     Routine::Handle current{};
     bool finished = false;  // ended by itself or stopped: never resumed again
+    const bool* flag = nullptr;  // while in EndOfFrameWhen: the flag that lets it go on
     Routine::Handle root{};
     Node* hostNode = nullptr;
     const RoutineHost* host = nullptr;
@@ -139,6 +140,13 @@ bool EndOfFrame::await_suspend(Routine::Handle h) const noexcept {
         (s.inEndPhase_ ? bits.endNext : bits.end) |= Bit(i);
     }
     return true;
+}
+
+bool EndOfFrameWhen::await_suspend(Routine::Handle h) const noexcept {
+    auto* t = TaskOf(h);
+    if (!t) return true;
+    t->flag = flag;
+    return EndOfFrame().await_suspend(h);
 }
 
 bool WaitSeconds::await_suspend(Routine::Handle h) const noexcept {
@@ -386,6 +394,10 @@ void RoutineScheduler::RunEndOfFramePhase() {
             // Resume, for a task known to wait here (not ended, no condition kept); the phase already
             // counts in iterating_.
             detail::RoutineTask& t = *tasks_[i];
+            if (t.flag) {
+                if (!*t.flag) continue;  // waits on, for a later end phase
+                t.flag = nullptr;
+            }
             bits_[w].end &= ~mask;
             t.current.resume();
             if (t.finished) MarkStopped(t);

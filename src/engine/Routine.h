@@ -13,6 +13,7 @@
 //   WaitSecondsUnscaled(s)   the same on the unscaled clock
 //   WaitUntil(pred)          goes on at once if pred() holds, else in the first routine phase where it holds
 //   EndOfFrame()             goes on in this frame's end-of-frame phase (next frame's when already in it)
+//   EndOfFrameWhen(flag)     the same, in the first such phase that finds the flag set
 //   co_await OtherRoutine()  runs the other routine inside this one and goes on when it ends
 //
 // Write routines as functions (or member functions) taking what they need as parameters. A lambda
@@ -95,6 +96,18 @@ struct EndOfFrame {
     void await_resume() const noexcept {}
 };
 
+// Goes on at once if `flag` is set, else in the first end-of-frame phase that finds it set (this
+// frame's, or from the next frame's on when this frame's has begun). The same as
+// `while (!flag) co_await EndOfFrame();` without resuming the routine to look; the flag must outlive
+// the wait.
+struct EndOfFrameWhen {
+    explicit EndOfFrameWhen(const bool& f) : flag(&f) {}
+    const bool* flag;
+    bool await_ready() const noexcept { return *flag; }
+    bool await_suspend(Routine::Handle h) const noexcept;
+    void await_resume() const noexcept {}
+};
+
 struct WaitSeconds {
     explicit WaitSeconds(float s) : seconds(s) {}
     float seconds;
@@ -163,6 +176,7 @@ public:
 private:
     friend struct NextFrame;
     friend struct EndOfFrame;
+    friend struct EndOfFrameWhen;
     friend struct WaitSeconds;
     friend struct WaitSecondsUnscaled;
     friend struct WaitUntil;

@@ -393,3 +393,52 @@ TEST(RoutineOrderTest, HandleOutlivesItsScheduler) {
     EXPECT_FALSE(h.IsRunning());
     h.Stop();  // harmless
 }
+
+// A routine waiting for a flag at the end of frame, written with EndOfFrameWhen or as a loop of
+// end-of-frame waits that looks at the flag each time: both go on in the same phases, in start order.
+Routine AwaitFlag(Log& log, const bool& flag, bool waitForIt) {
+    log.push_back("W-start");
+    if (waitForIt) co_await EndOfFrameWhen(flag);
+    else while (!flag) co_await EndOfFrame();
+    log.push_back("W");
+    if (waitForIt) co_await EndOfFrameWhen(flag);  // already set: goes on at once
+    else while (!flag) co_await EndOfFrame();
+    log.push_back("W2");
+    for (;;) {
+        co_await EndOfFrame();
+        log.push_back("W3");
+    }
+}
+
+Routine SetAfterTwoFrames(Log& log, bool& flag) {
+    co_await NextFrame();
+    co_await NextFrame();
+    flag = true;
+    log.push_back("set");
+}
+
+TEST(RoutineOrderTest, EndOfFrameWhenGoesOnAsALoopOfEndOfFrameWaitsWould) {
+    for (bool waitForIt : {true, false}) {
+        Log log;
+        bool flag = false;
+        Frames f;
+        f.sched.Start(AwaitFlag(log, flag, waitForIt));
+        f.sched.Start(Every(log, "E", Kind::End));
+        f.sched.Start(SetAfterTwoFrames(log, flag));
+        f.Run(log, 3);
+        EXPECT_EQ(log, (Log{"W-start", "|", "E", "set", "|", "W", "W2", "E", "|", "W3", "E"})) << waitForIt;
+    }
+}
+
+TEST(RoutineOrderTest, EndOfFrameWhenStoppedWhileWaitingNeverGoesOn) {
+    Log log;
+    bool flag = false;
+    Frames f;
+    RoutineHandle waiting = f.sched.Start(AwaitFlag(log, flag, true));
+    f.Run(log);
+    waiting.Stop();
+    flag = true;
+    f.Run(log, 2);
+    EXPECT_EQ(log, (Log{"W-start", "|", "|", "|"}));
+    EXPECT_EQ(f.sched.RunningCount(), 0u);
+}
