@@ -204,8 +204,10 @@ void BM_StepCrowd(benchmark::State& state) {
     panel->ExitBattle();
 }
 // The simulation alone, and on the battle view (one BattleUnitView per unit).
-BENCHMARK(BM_StepCrowd<false>)->Name("BM_StepCrowd")->Arg(50)->Arg(200)->Arg(800)->Arg(1600)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_StepCrowd<true>)->Name("BM_StepCrowdWithView")->Arg(50)->Arg(200)->Arg(800)->Arg(1600)->Unit(benchmark::kMicrosecond);
+// A fixed number of steps, so every build measures the same stretch of the fight (steps 120 to 520):
+// left to choose, the benchmark would run faster code for more steps, into a later state of the battle.
+BENCHMARK(BM_StepCrowd<false>)->Name("BM_StepCrowd")->Arg(50)->Arg(200)->Arg(800)->Arg(1600)->Iterations(400)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StepCrowd<true>)->Name("BM_StepCrowdWithView")->Arg(50)->Arg(200)->Arg(800)->Arg(1600)->Iterations(400)->Unit(benchmark::kMicrosecond);
 
 
 }  // namespace
