@@ -880,7 +880,8 @@ void BattleSide::First(int n, List& out) const {
     }
     const SortRecord& last = sorts_.back();
     const int lastIndex = static_cast<int>(sorts_.size()) - 1;
-    std::vector<int> keys;
+    std::vector<int>& keys = firstKeys_;
+    keys.clear();
     for (PreBattleUnitItem* u : items_) {
         const int key = u->sideJoin_ <= lastIndex ? KeyAt(last, *u) : 0;
         auto before = [&](std::size_t j) {

@@ -205,6 +205,7 @@ private:
     mutable std::vector<std::uint64_t> settleScratch_;
     mutable List unitScratch_;
     mutable std::vector<std::size_t> nearIndex_;
+    mutable std::vector<int> firstKeys_;  // First's keys of the units it has kept
     // The units at the smallest edge distance found by the latest sort (valid while lastTiesSeq_ is its
     // sequence number).
     std::vector<PreBattleUnitItem*> lastTies_;

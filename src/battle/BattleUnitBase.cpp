@@ -13,13 +13,6 @@
 #include "player/PlayerRecords.h"
 #include "rules/GameCore.h"
 
-int BattleTruncate(double v) {
-    if (!(v == v)) return 0;
-    if (v >= 2147483647.0) return 2147483647;
-    if (v <= -2147483648.0) return -2147483647 - 1;
-    return static_cast<int>(v);
-}
-
 // ---- base ----
 
 BattleUnitBase::BattleUnitBase(PreBattleUnitItem* item) : battleUnitItem(item) {}

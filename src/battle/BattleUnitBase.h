@@ -22,8 +22,13 @@ class PlayerHeroData;
 class GameRandom;
 struct BattleHeroEntry;
 
-// Truncation toward zero to a 32-bit integer, saturating outside its range.
-int BattleTruncate(double v);
+// Truncation toward zero to a 32-bit integer, saturating outside its range (NaN gives 0).
+inline int BattleTruncate(double v) {
+    if (!(v == v)) return 0;
+    if (v >= 2147483647.0) return 2147483647;
+    if (v <= -2147483648.0) return -2147483647 - 1;
+    return static_cast<int>(v);
+}
 
 class BattleUnitBase {
 public:

@@ -254,13 +254,9 @@ BattleUnitList PreBattleUnitItem::GetAttackTargetList() const {
         n = 0;
         for (const auto& b : *multi) n += BattleTruncate(b->buffValue);
     }
-    BattleUnitList first;
-    enemyBattleUnitItemList->First(n, first);
     BattleUnitList out;
-    for (PreBattleUnitItem* u : first) {
-        if (u->battleUnitBase->isDie()) continue;
-        out.push_back(u);
-    }
+    enemyBattleUnitItemList->First(n, out);
+    std::erase_if(out, [](const PreBattleUnitItem* u) { return u->battleUnitBase->isDie(); });
     return out;
 }
 
