@@ -28,7 +28,11 @@ float Distance3(Vec3 a, Vec3 b) {
 
 }  // namespace
 
-PreBattleUnitItem::PreBattleUnitItem() { stepsAnimation_ = true; }
+PreBattleUnitItem::PreBattleUnitItem() {
+    stepsAnimation_ = true;
+    idleKey_ = animation_.Key(kIdle);
+    moveKey_ = animation_.Key(kMove);
+}
 
 PreBattleUnitItem::~PreBattleUnitItem() { StopAllUnitRoutines(); }
 
@@ -87,14 +91,14 @@ void PreBattleUnitItem::SetData(std::unique_ptr<BattleUnitBase> controller, Batt
         SkeletonFlipByX(true);
     }
 
-    ChangeAnimation(kIdle, true, nullptr);
+    ChangeOwnAnimation(idleKey_, true);
     RefreshBloodValue();
 
     halfWidth_ = base.GetHalfWidth();
     bodyHeight_ = std::max(40.0f, figureHeight * baseScale_);
     if (side_) side_->BodyChanged(*this);
     StartUnitRoutine(UnitRoutine());
-    ChangeAnimation(kMove, true, nullptr);
+    ChangeOwnAnimation(moveKey_, true);
     field_->onUnitEntered.Invoke(*this);
 }
 
@@ -190,14 +194,16 @@ engine::Routine PreBattleUnitItem::UnitRoutine() {
 // ---- animation and facing ----
 
 void PreBattleUnitItem::ChangeAnimation(const std::string& name, bool loop, std::function<void()> callback) {
-    if (animation_.Current() == name) return;
-    animation_.Play(name, loop);
+    const int key = animation_.Key(name);
+    if (animation_.CurrentKey() == key) return;
+    animation_.Play(key, loop);
     if (callback) completionCallbacks_.push_back({std::move(callback), false});
 }
 
 void PreBattleUnitItem::ChangeAnimationUntilAttackEnds(const std::string& name) {
-    if (animation_.Current() == name) return;
-    animation_.Play(name, false);
+    const int key = animation_.Key(name);
+    if (animation_.CurrentKey() == key) return;
+    animation_.Play(key, false);
     // The attack's end is the same call whoever registered it, and running it twice in a row does
     // nothing the first run did not: a run of them at the end of the list is kept as one.
     if (!completionCallbacks_.empty() && completionCallbacks_.back().attackEnd) return;
@@ -206,7 +212,7 @@ void PreBattleUnitItem::ChangeAnimationUntilAttackEnds(const std::string& name) 
 
 void PreBattleUnitItem::AttackEnded() {
     isAttackOver_ = true;
-    if (battleUnitBase && battleUnitBase->isAlive()) ChangeAnimation(kIdle, true, nullptr);
+    if (battleUnitBase && battleUnitBase->isAlive()) ChangeOwnAnimation(idleKey_, true);
 }
 
 void PreBattleUnitItem::RunCompletionCallbacks() {
@@ -287,7 +293,7 @@ void PreBattleUnitItem::MoveToTarget(Vec3 place, bool speedUp, bool isFormationA
     if (isFormationArea && Distance3(place, position_) <= 100.0f) {
         SetPosition(place);
         SkeletonFlipByX(true);
-        ChangeAnimation(kIdle, true, nullptr);
+        ChangeOwnAnimation(idleKey_, true);
         return;
     }
     float v = battleUnitBase->GetBattleUnitMoveSpeed();
@@ -304,7 +310,7 @@ void PreBattleUnitItem::MoveToTarget(Vec3 place, bool speedUp, bool isFormationA
         const float d = std::sqrt(d2);
         dir = dir + away * (1.0f / d) * (separationStrength / d);
     }
-    ChangeAnimation(kMove, true, nullptr);
+    ChangeOwnAnimation(moveKey_, true);
     SkeletonFlipByX(place.x > position_.x);
     if (speedUp) v *= moveSpeedScale;
     const float dl = dir.Length();

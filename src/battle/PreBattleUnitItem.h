@@ -130,6 +130,10 @@ private:
     // back to the idle animation (while the unit lives).
     void ChangeAnimationUntilAttackEnds(const std::string& name);
     void AttackEnded();
+    // ChangeAnimation without a callback, for the unit's own animations (keys of animation_).
+    void ChangeOwnAnimation(int key, bool loop) {
+        if (animation_.CurrentKey() != key) animation_.Play(key, loop);
+    }
 
     BattleField* field_ = nullptr;
     engine::Vec3 position_{};
@@ -143,6 +147,8 @@ private:
     float baseScale_ = 1.0f;
     std::string dataPath_;
     UnitAnimation animation_;
+    // The keys of the animations the unit plays by itself.
+    int idleKey_ = 0, moveKey_ = 0;
     std::uint64_t buffRevision_ = 0;
     BattleUnitList scratch_;
     // The unit's entry in its side (BattleSide): list rank, the sorts it missed, grid cell, this step's moves.

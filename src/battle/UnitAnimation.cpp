@@ -11,29 +11,43 @@ constexpr int kMaxCompletionsPerStep = 16;
 
 void UnitAnimation::SetSkeleton(std::shared_ptr<const engine::AnimationSkeleton> skeleton) {
     skeleton_ = std::move(skeleton);
-    clip_ = skeleton_ ? skeleton_->ResolveClip(current_) : nullptr;
+    for (Named& n : names_) n.clip = skeleton_ ? skeleton_->ResolveClip(n.name) : nullptr;
+    clip_ = skeleton_ ? skeleton_->ResolveClip(Current()) : nullptr;
     if (clip_ && time_ > clip_->duration) time_ = clip_->duration;
     Resolved();
 }
 
-void UnitAnimation::Resolved() {
-    duration_ = Duration();
-    playing_ = !current_.empty() && !complete_;
+int UnitAnimation::Key(const std::string& name) {
+    for (std::size_t i = 0; i < names_.size(); ++i) {
+        if (names_[i].name == name) return static_cast<int>(i);
+    }
+    names_.push_back({name, skeleton_ ? skeleton_->ResolveClip(name) : nullptr});
+    return static_cast<int>(names_.size() - 1);
 }
 
-void UnitAnimation::Play(const std::string& name, bool loop) {
-    current_ = name;
+const std::string& UnitAnimation::Current() const {
+    static const std::string none;
+    return current_ < 0 ? none : names_[static_cast<std::size_t>(current_)].name;
+}
+
+void UnitAnimation::Resolved() {
+    duration_ = Duration();
+    playing_ = !Current().empty() && !complete_;
+}
+
+void UnitAnimation::Play(int key, bool loop) {
+    current_ = key;
     loop_ = loop;
     complete_ = false;
     time_ = 0.0f;
     ++generation_;
-    clip_ = skeleton_ ? skeleton_->ResolveClip(name) : nullptr;
+    clip_ = names_[static_cast<std::size_t>(key)].clip;
     Resolved();
 }
 
 float UnitAnimation::Duration() const {
     if (clip_) return clip_->duration;
-    return current_.empty() ? 0.0f : 1.0f;
+    return Current().empty() ? 0.0f : 1.0f;
 }
 
 void UnitAnimation::Complete(float seconds, void (*onComplete)(void*), void* context) {

@@ -5,11 +5,16 @@
 // Playback follows the animation data's clips (a missing clip is stood in for as the data says,
 // engine/media/AnimationData.h); without data an animation lasts one second. A looping animation
 // completes at the end of every pass, a non-looping one once, then holds.
+//
+// A unit plays the same few animations over and over: each name is looked up in the data once, when
+// it is first played or named (Key), and is a number from then on, so starting an animation or
+// asking whether it already plays is no search by name.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace engine {
 class AnimationSkeleton;
@@ -23,8 +28,16 @@ public:
     const std::shared_ptr<const engine::AnimationSkeleton>& Skeleton() const { return skeleton_; }
 
     // Starts `name` from its beginning.
-    void Play(const std::string& name, bool loop);
-    const std::string& Current() const { return current_; }
+    void Play(const std::string& name, bool loop) { Play(Key(name), loop); }
+    // The number of an animation name for this clock (the same name gives the same number, for
+    // good); Play(Key(name), loop) is Play(name, loop).
+    int Key(const std::string& name);
+    void Play(int key, bool loop);
+    // The animation playing ("" before the first Play). The reference holds until a name this clock
+    // has not seen is played or named.
+    const std::string& Current() const;
+    // Key(Current()), or -1 before the first Play.
+    int CurrentKey() const { return current_; }
     bool Loop() const { return loop_; }
     float Time() const { return time_; }
     float Duration() const;
@@ -52,7 +65,13 @@ private:
     const engine::AnimationClip* clip_ = nullptr;
     float duration_ = 0.0f;  // Duration()
     bool playing_ = false;   // an animation is set and has not completed for good
-    std::string current_;
+    // The names seen so far (by key) and the clip each plays with the skeleton.
+    struct Named {
+        std::string name;
+        const engine::AnimationClip* clip = nullptr;
+    };
+    std::vector<Named> names_;
+    int current_ = -1;  // key of the animation playing, -1 before the first Play
     bool loop_ = false;
     bool complete_ = false;
     float time_ = 0.0f;
