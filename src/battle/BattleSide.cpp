@@ -909,34 +909,44 @@ void BattleSide::Near(const PreBattleUnitItem& unit, float radius, List& out) co
         // Every unit is tested, four at a time; the candidates are taken by their positions in the
         // list, then put in the order the pending sorts leave.
         EnsureFlat();
-        std::vector<std::size_t>& found = nearIndex_;
-        found.clear();
         const std::size_t n = items_.size();
+        // The positions found (the usual sides in stack scratch): at most one per unit.
+        std::size_t local[kLocalUnits];
+        std::size_t* found = local;
+        if (n > kLocalUnits) {
+            nearIndex_.resize(n);
+            found = nearIndex_.data();
+        }
+        std::size_t count = 0;
         const float r2 = radius * radius;
 #if defined(__SSE2__)
         const __m128 ax = _mm_set1_ps(at.x), ay = _mm_set1_ps(at.y), az = _mm_set1_ps(at.z);
         const __m128 reach = _mm_set1_ps(r2), zero = _mm_setzero_ps();
+        const float *fx = flatX_.data(), *fy = flatY_.data(), *fz = flatZ_.data();
+        PreBattleUnitItem* const* items = items_.data();
         for (std::size_t i = 0; i < n; i += 4) {
-            const __m128 dx = _mm_sub_ps(ax, _mm_loadu_ps(flatX_.data() + i));
-            const __m128 dy = _mm_sub_ps(ay, _mm_loadu_ps(flatY_.data() + i));
-            const __m128 dz = _mm_sub_ps(az, _mm_loadu_ps(flatZ_.data() + i));
+            const __m128 dx = _mm_sub_ps(ax, _mm_loadu_ps(fx + i));
+            const __m128 dy = _mm_sub_ps(ay, _mm_loadu_ps(fy + i));
+            const __m128 dz = _mm_sub_ps(az, _mm_loadu_ps(fz + i));
             const __m128 d2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
             unsigned mask = static_cast<unsigned>(_mm_movemask_ps(_mm_and_ps(_mm_cmplt_ps(d2, reach), _mm_cmpgt_ps(d2, zero))));
             while (mask) {
                 const std::size_t j = i + static_cast<std::size_t>(__builtin_ctz(mask));
                 mask &= mask - 1;
-                if (items_[j] != &unit) found.push_back(j);
+                found[count] = j;
+                count += items[j] != &unit;
             }
         }
 #else
         for (std::size_t i = 0; i < n; ++i) {
             const float ax = at.x - flatX_[i], ay = at.y - flatY_[i], az = at.z - flatZ_[i];
             const float d2 = ax * ax + ay * ay + az * az;
-            if (d2 < r2 && d2 > 0.0f && items_[i] != &unit) found.push_back(i);
+            if (d2 < r2 && d2 > 0.0f && items_[i] != &unit) found[count++] = i;
         }
 #endif
+        if (count == 0) return;
         if (pendCount_ > 0) {
-            for (std::size_t a = 1; a < found.size(); ++a) {
+            for (std::size_t a = 1; a < count; ++a) {
                 const std::size_t v = found[a];
                 std::size_t b = a;
                 while (b > 0 && PendingBefore(v, found[b - 1], pendCount_)) {
@@ -946,7 +956,8 @@ void BattleSide::Near(const PreBattleUnitItem& unit, float radius, List& out) co
                 found[b] = v;
             }
         }
-        for (std::size_t i : found) out.push_back(items_[i]);
+        out.resize(count);
+        for (std::size_t i = 0; i < count; ++i) out[i] = items_[found[i]];
         // A small side with sorts left from when it was large puts what it found in their order.
         if (out.size() <= 1 || sorts_.empty()) return;
         orderUnits_.assign(out.begin(), out.end());
