@@ -956,8 +956,7 @@ void BattleSide::Near(const PreBattleUnitItem& unit, float radius, List& out) co
                 found[b] = v;
             }
         }
-        out.resize(count);
-        for (std::size_t i = 0; i < count; ++i) out[i] = items_[found[i]];
+        for (std::size_t i = 0; i < count; ++i) out.push_back(items_[found[i]]);
         // A small side with sorts left from when it was large puts what it found in their order.
         if (out.size() <= 1 || sorts_.empty()) return;
         orderUnits_.assign(out.begin(), out.end());
