@@ -237,7 +237,7 @@ void PreBattleUnitItem::FaceToEnemy(const PreBattleUnitItem* target) {
 }
 
 void PreBattleUnitItem::StepAnimation(float dt) {
-    if (gone_) return;
+    // (A unit that is gone has left the field's steps: it is not called.)
     animation_.Advance(
         dt, [](void* self) { static_cast<PreBattleUnitItem*>(self)->RunCompletionCallbacks(); }, this);
 }

@@ -33,6 +33,7 @@ const std::string& UnitAnimation::Current() const {
 void UnitAnimation::Resolved() {
     duration_ = Duration();
     playing_ = !Current().empty() && !complete_;
+    end_ = playing_ ? duration_ : -std::numeric_limits<float>::infinity();
 }
 
 void UnitAnimation::Play(int key, bool loop) {
@@ -61,6 +62,7 @@ void UnitAnimation::Complete(float seconds, void (*onComplete)(void*), void* con
             time_ = duration;
             complete_ = true;
             playing_ = false;
+            end_ = -std::numeric_limits<float>::infinity();
         }
         if (onComplete) onComplete(context);
         if (generation != generation_ || complete_) return;

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,13 +47,14 @@ public:
 
     // Moves on by `seconds`; onComplete(context) runs at each completion (it may start another animation).
     void Advance(float seconds, void (*onComplete)(void*), void* context) {
-        // Most steps complete nothing: they only move the time on.
-        if (!(seconds > 0.0f) || !playing_) return;
+        // Most steps complete nothing: they only move the time on. (Nothing passes the end while no
+        // animation plays; the long way sees to that and to steps that do not go forward.)
         const float t = time_ + seconds;
-        if (t < duration_) {
+        if (t < end_ && seconds > 0.0f) {
             time_ = t;
             return;
         }
+        if (!(seconds > 0.0f) || !playing_) return;
         Complete(seconds, onComplete, context);
     }
 
@@ -65,6 +67,8 @@ private:
     const engine::AnimationClip* clip_ = nullptr;
     float duration_ = 0.0f;  // Duration()
     bool playing_ = false;   // an animation is set and has not completed for good
+    // Where the animation completes next: duration_ while playing_, else below every time.
+    float end_ = -std::numeric_limits<float>::infinity();
     // The names seen so far (by key) and the clip each plays with the skeleton.
     struct Named {
         std::string name;
