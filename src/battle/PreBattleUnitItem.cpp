@@ -32,6 +32,7 @@ PreBattleUnitItem::PreBattleUnitItem() {
     stepsAnimation_ = true;
     idleKey_ = animation_.Key(kIdle);
     moveKey_ = animation_.Key(kMove);
+    attackKey_ = animation_.Key(kAttack);
 }
 
 PreBattleUnitItem::~PreBattleUnitItem() { StopAllUnitRoutines(); }
@@ -201,7 +202,8 @@ void PreBattleUnitItem::ChangeAnimation(const std::string& name, bool loop, std:
 }
 
 void PreBattleUnitItem::ChangeAnimationUntilAttackEnds(const std::string& name) {
-    const int key = animation_.Key(name);
+    // The routine names the unit's own attack animation (kAttack itself), whose key is kept.
+    const int key = &name == &kAttack ? attackKey_ : animation_.Key(name);
     if (animation_.CurrentKey() == key) return;
     animation_.Play(key, false);
     // The attack's end is the same call whoever registered it, and running it twice in a row does

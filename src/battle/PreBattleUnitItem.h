@@ -148,7 +148,7 @@ private:
     std::string dataPath_;
     UnitAnimation animation_;
     // The keys of the animations the unit plays by itself.
-    int idleKey_ = 0, moveKey_ = 0;
+    int idleKey_ = 0, moveKey_ = 0, attackKey_ = 0;
     std::uint64_t buffRevision_ = 0;
     BattleUnitList scratch_;
     // The unit's entry in its side (BattleSide): list rank, the sorts it missed, grid cell, this step's moves.

@@ -21,13 +21,9 @@ int UnitAnimation::Key(const std::string& name) {
     for (std::size_t i = 0; i < names_.size(); ++i) {
         if (names_[i].name == name) return static_cast<int>(i);
     }
+    if (names_.empty()) names_.reserve(8);  // a unit's few names: one allocation
     names_.push_back({name, skeleton_ ? skeleton_->ResolveClip(name) : nullptr});
     return static_cast<int>(names_.size() - 1);
-}
-
-const std::string& UnitAnimation::Current() const {
-    static const std::string none;
-    return current_ < 0 ? none : names_[static_cast<std::size_t>(current_)].name;
 }
 
 void UnitAnimation::Resolved() {

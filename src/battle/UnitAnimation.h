@@ -36,7 +36,9 @@ public:
     void Play(int key, bool loop);
     // The animation playing ("" before the first Play). The reference holds until a name this clock
     // has not seen is played or named.
-    const std::string& Current() const;
+    const std::string& Current() const {
+        return current_ < 0 ? none_ : names_[static_cast<std::size_t>(current_)].name;
+    }
     // Key(Current()), or -1 before the first Play.
     int CurrentKey() const { return current_; }
     bool Loop() const { return loop_; }
@@ -76,6 +78,7 @@ private:
     };
     std::vector<Named> names_;
     int current_ = -1;  // key of the animation playing, -1 before the first Play
+    inline static const std::string none_;
     bool loop_ = false;
     bool complete_ = false;
     float time_ = 0.0f;
