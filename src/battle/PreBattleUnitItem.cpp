@@ -180,7 +180,7 @@ engine::Routine PreBattleUnitItem::UnitRoutine() {
                 base.lastAttackTime = now;
                 isAttackOver_ = false;
                 ++Stats().attacks;
-                ChangeAnimationUntilAttackEnds(kAttack);
+                ChangeAnimationUntilAttackEnds(attackKey_);
                 co_await engine::WaitSeconds(0.5f);
                 if (base.isAlive() && !dying_) AttackToTargetList(GetAttackTargetList());
                 if (dying_) co_return;
@@ -201,9 +201,7 @@ void PreBattleUnitItem::ChangeAnimation(const std::string& name, bool loop, std:
     if (callback) completionCallbacks_.push_back({std::move(callback), false});
 }
 
-void PreBattleUnitItem::ChangeAnimationUntilAttackEnds(const std::string& name) {
-    // The routine names the unit's own attack animation (kAttack itself), whose key is kept.
-    const int key = &name == &kAttack ? attackKey_ : animation_.Key(name);
+void PreBattleUnitItem::ChangeAnimationUntilAttackEnds(int key) {
     if (animation_.CurrentKey() == key) return;
     animation_.Play(key, false);
     // The attack's end is the same call whoever registered it, and running it twice in a row does

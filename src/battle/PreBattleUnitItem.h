@@ -126,9 +126,9 @@ private:
     // The same resolution as a lethal hit: Invincible keeps 1 blood, Revive restores it, else death.
     void ResolveLethal();
     void RunCompletionCallbacks();
-    // Plays a basic attack's animation; each completion from then on marks the attack over and goes
-    // back to the idle animation (while the unit lives).
-    void ChangeAnimationUntilAttackEnds(const std::string& name);
+    // Plays a basic attack's animation (a key of animation_); each completion from then on marks the
+    // attack over and goes back to the idle animation (while the unit lives).
+    void ChangeAnimationUntilAttackEnds(int key);
     void AttackEnded();
     // ChangeAnimation without a callback, for the unit's own animations (keys of animation_).
     void ChangeOwnAnimation(int key, bool loop) {
