@@ -42,10 +42,11 @@ BattleField::BattleField() {
 }
 
 BattleField::~BattleField() {
-    for (auto* list : {&contactSteppers_, &animationSteppers_}) {
-        for (BattleStepped* s : *list) {
-            if (s) s->steppedBy_ = nullptr;
-        }
+    for (BattleStepped* s : contactSteppers_) {
+        if (s) s->steppedBy_ = nullptr;
+    }
+    for (BattleStepped* s : animationSteppers_) {
+        if (s) s->steppedBy_ = nullptr;
     }
     StopRoutines();
 }
@@ -65,15 +66,15 @@ void BattleField::Register(BattleStepped* s) {
         s->contactIndex_ = static_cast<int>(contactSteppers_.size());
         contactSteppers_.push_back(s);
     }
-    if (s->stepsAnimation_) {
+    if (s->animatedUnit_) {
         s->animationIndex_ = static_cast<int>(animationSteppers_.size());
-        animationSteppers_.push_back(s);
+        animationSteppers_.push_back(s->animatedUnit_);
     }
 }
 
 void BattleField::Unregister(BattleStepped* s) {
     if (s->steppedBy_ != this) return;
-    auto drop = [](std::vector<BattleStepped*>& list, BattleStepped* s, int& index) {
+    auto drop = [](auto& list, BattleStepped* s, int& index) {
         if (index >= 0 && static_cast<std::size_t>(index) < list.size() && list[static_cast<std::size_t>(index)] == s) {
             list[static_cast<std::size_t>(index)] = nullptr;
         }
@@ -342,7 +343,7 @@ void BattleField::Step() {
         if (BattleStepped* s = contactSteppers_[i]) s->StepContacts();
     }
     for (std::size_t i = 0; i < animated && i < animationSteppers_.size(); ++i) {
-        if (BattleStepped* s = animationSteppers_[i]) s->StepAnimation(kStep);
+        if (PreBattleUnitItem* u = animationSteppers_[i]) u->StepAnimation(kStep);
     }
     --steppingDepth_;
     if (steppingDepth_ == 0 && steppersDirty_) {

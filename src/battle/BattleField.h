@@ -232,7 +232,7 @@ private:
     // The steppers of contacts (projectiles) and of animation time (units), in order of joining
     // (null once gone, until the end of the step).
     std::vector<BattleStepped*> contactSteppers_;
-    std::vector<BattleStepped*> animationSteppers_;
+    std::vector<PreBattleUnitItem*> animationSteppers_;
     int steppingDepth_ = 0;
     bool steppersDirty_ = false;
     std::vector<std::unique_ptr<PreBattleUnitItem>> units_;

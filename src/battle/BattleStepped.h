@@ -3,6 +3,7 @@
 #pragma once
 
 class BattleField;
+class PreBattleUnitItem;
 
 class BattleStepped {
 public:
@@ -14,12 +15,12 @@ public:
     void JoinBattle(BattleField* field);
     void LeaveBattle();
     virtual void StepContacts() {}
-    virtual void StepAnimation(float /*dt*/) {}
 
 protected:
-    // What the stepper does in a step (the field skips the other call).
+    // What the stepper does in a step: contacts (StepContacts), or the animation clock of a unit, which
+    // the field moves on itself (PreBattleUnitItem::StepAnimation, a plain call).
     bool stepsContacts_ = false;
-    bool stepsAnimation_ = false;
+    PreBattleUnitItem* animatedUnit_ = nullptr;
 
 private:
     friend class BattleField;

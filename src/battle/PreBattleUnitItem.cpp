@@ -29,7 +29,7 @@ float Distance3(Vec3 a, Vec3 b) {
 }  // namespace
 
 PreBattleUnitItem::PreBattleUnitItem() {
-    stepsAnimation_ = true;
+    animatedUnit_ = this;
     idleKey_ = animation_.Key(kIdle);
     moveKey_ = animation_.Key(kMove);
     attackKey_ = animation_.Key(kAttack);
@@ -236,11 +236,6 @@ void PreBattleUnitItem::FaceToEnemy(const PreBattleUnitItem* target) {
         SkeletonFlipByX(false);
 }
 
-void PreBattleUnitItem::StepAnimation(float dt) {
-    // (A unit that is gone has left the field's steps: it is not called.)
-    animation_.Advance(
-        dt, [](void* self) { static_cast<PreBattleUnitItem*>(self)->RunCompletionCallbacks(); }, this);
-}
 
 // ---- targets ----
 

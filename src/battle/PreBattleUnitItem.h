@@ -116,7 +116,12 @@ public:
     };
     Totals& Stats();
 
-    void StepAnimation(float dt) override;
+    // Moves the animation clock on (the field calls it every step; a unit that is gone has left the
+    // field's steps and is not called).
+    void StepAnimation(float dt) {
+        animation_.Advance(
+            dt, [](void* self) { static_cast<PreBattleUnitItem*>(self)->RunCompletionCallbacks(); }, this);
+    }
 
 private:
     friend class BattleField;
