@@ -16,19 +16,6 @@ namespace detail {
 
 enum class WaitKind : std::uint8_t { None, NextFrame, EndOfFrame, Seconds, SecondsUnscaled, Until };
 
-// (What every wait and resume reads comes first.)
-struct RoutineTask {
-    RoutineScheduler* scheduler = nullptr;
-    std::size_t slot = 0;  // index in the scheduler's lists (its wait is kept in the slot there)
-    Routine::Handle current{};
-    bool finished = false;  // ended by itself or stopped: never resumed again
-    const bool* flag = nullptr;  // while in EndOfFrameWhen: the flag that lets it go on
-    Routine::Handle root{};
-    Node* hostNode = nullptr;
-    const RoutineHost* host = nullptr;
-    std::function<bool()> pred;
-};
-
 }  // namespace detail
 
 namespace {
@@ -125,20 +112,6 @@ bool NextFrame::await_suspend(Routine::Handle h) const noexcept {
     RoutineScheduler& s = *t->scheduler;
     s.NoteWait(*t, h, Kind(detail::WaitKind::NextFrame), s.frame_);
     s.othersMayWait_ = true;
-    return true;
-}
-
-// Goes on in this frame's end-of-frame phase, or in the next frame's when this frame's has begun.
-bool EndOfFrame::await_suspend(Routine::Handle h) const noexcept {
-    auto* t = TaskOf(h);
-    if (!t) return true;
-    t->current = h;
-    if (!t->finished) {
-        RoutineScheduler& s = *t->scheduler;
-        const std::size_t i = t->slot;
-        RoutineScheduler::WaitBits& bits = s.bits_[i >> 6];
-        (s.inEndPhase_ ? bits.endNext : bits.end) |= Bit(i);
-    }
     return true;
 }
 

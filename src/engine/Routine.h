@@ -233,6 +233,37 @@ private:
     bool othersMayWait_ = true;
 };
 
+namespace detail {
+// One started routine, as the scheduler keeps it.
+// (What every wait and resume reads comes first.)
+struct RoutineTask {
+    RoutineScheduler* scheduler = nullptr;
+    std::size_t slot = 0;  // index in the scheduler's lists (its wait is kept in the slot there)
+    Routine::Handle current{};
+    bool finished = false;  // ended by itself or stopped: never resumed again
+    const bool* flag = nullptr;  // while in EndOfFrameWhen: the flag that lets it go on
+    Routine::Handle root{};
+    Node* hostNode = nullptr;
+    const RoutineHost* host = nullptr;
+    std::function<bool()> pred;
+};
+}  // namespace detail
+
+// Goes on in this frame's end-of-frame phase, or in the next frame's when this frame's has begun (the
+// wait most routines make every frame: inline).
+inline bool EndOfFrame::await_suspend(Routine::Handle h) const noexcept {
+    detail::RoutineTask* t = h ? h.promise().task : nullptr;
+    if (!t) return true;
+    t->current = h;
+    if (!t->finished) {
+        RoutineScheduler& s = *t->scheduler;
+        const std::size_t i = t->slot;
+        RoutineScheduler::WaitBits& bits = s.bits_[i >> 6];
+        (s.inEndPhase_ ? bits.endNext : bits.end) |= std::uint64_t{1} << (i & 63);
+    }
+    return true;
+}
+
 // A long-lived owner of routines (a manager object that is not a node). Its routines stop with it.
 class RoutineHost {
 public:
