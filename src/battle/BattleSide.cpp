@@ -472,28 +472,7 @@ void BattleSide::Settle() const {
     ranksStale_ = true;
 }
 
-const float* BattleSide::PlacesX() const {
-    EnsureFlat();
-    return flatX_.data();
-}
-
-const int* BattleSide::HalfWidths() const {
-    EnsureFlat();
-    return flatHalf_.data();
-}
-
-const float* BattleSide::PlacesY() const {
-    EnsureFlat();
-    return flatY_.data();
-}
-
-const float* BattleSide::BodyHeights() const {
-    EnsureFlat();
-    return flatHeight_.data();
-}
-
-void BattleSide::EnsureFlat() const {
-    if (flatValid_) return;
+void BattleSide::BuildFlat() const {
     const std::size_t n = items_.size(), padded = Padded(n);
     flatX_.resize(padded);
     flatY_.resize(padded);

@@ -3,6 +3,7 @@
 // (always to its own target). The battle view draws it (BattlePanel).
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "battle/BattleStepped.h"
@@ -35,8 +36,54 @@ public:
 
 private:
     friend class BattleField;
+    // The units a projectile touches now, of one side: a handful at most, kept in place unless
+    // there are more (a projectile is made for every ranged attack, most touch one unit or none).
+    class Contacts {
+    public:
+        bool empty() const { return size_ == 0; }
+        PreBattleUnitItem* const* begin() const { return data(); }
+        PreBattleUnitItem* const* end() const { return data() + size_; }
+        bool Has(const PreBattleUnitItem* unit) const {
+            for (PreBattleUnitItem* u : *this) {
+                if (u == unit) return true;
+            }
+            return false;
+        }
+        void Add(PreBattleUnitItem* unit);
+        // Drops the first entry that is `unit`, keeping the order of the others.
+        void Drop(const PreBattleUnitItem* unit);
+        // Drops every entry for which keep(entry) is false, keeping the order of the others.
+        template <typename Keep>
+        void KeepIf(Keep keep) {
+            PreBattleUnitItem** d = data();
+            std::size_t kept = 0;
+            for (std::size_t i = 0; i < size_; ++i) {
+                if (keep(d[i])) d[kept++] = d[i];
+            }
+            Resize(kept);
+        }
+
+    private:
+        static constexpr std::size_t kLocal = 4;
+        PreBattleUnitItem** data() { return spilled_ ? more_.data() : local_; }
+        PreBattleUnitItem* const* data() const { return spilled_ ? more_.data() : local_; }
+        void Resize(std::size_t n) {
+            size_ = n;
+            if (spilled_) more_.resize(n);
+        }
+        PreBattleUnitItem* local_[kLocal]{};
+        std::vector<PreBattleUnitItem*> more_;  // all the entries, once there were more than kLocal
+        bool spilled_ = false;
+        std::size_t size_ = 0;
+    };
+
     engine::Routine Flight();
     void OnTouch(PreBattleUnitItem* unit);
+    // The contact test: the projectile's circle overlaps the unit's body (a box from its foot up to
+    // its height, its half width either side).
+    bool Overlaps(const PreBattleUnitItem* unit) const;
+    // The cheaper test MayTouch makes four units at a time (a unit it leaves out does not overlap).
+    bool MayOverlap(const PreBattleUnitItem* unit) const;
     bool Alive(PreBattleUnitItem* unit) const;
     static bool Present(const PreBattleUnitItem* unit);
 
@@ -49,7 +96,9 @@ private:
     bool headed_ = false;
     bool hit_ = false;
     bool gone_ = false;
+    bool flightEnded_ = false;  // the flight routine ended by itself
+    bool walkHeroes_ = true;    // contacts with the heroes' side can count (see Launch)
     // The units touched now, of the heroes' side and of the enemies' side.
-    std::vector<PreBattleUnitItem*> touching_[2];
+    Contacts touching_[2];
     std::vector<PreBattleUnitItem*> scratch_;
 };
