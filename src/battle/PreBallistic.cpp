@@ -33,14 +33,17 @@ public:
 
     unsigned Four(const float* xs, const float* ys, const int* halves, const float* heights) const {
 #if defined(__SSE2__)
+        // Along x first: most units are out of reach there, and their places along y are not read.
         const __m128 dist = _mm_andnot_ps(sign_, _mm_sub_ps(px_, _mm_loadu_ps(xs)));
         const __m128 reach =
             _mm_add_ps(_mm_cvtepi32_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(halves))), radius_);
+        const __m128 alongX = _mm_cmple_ps(dist, reach);
+        if (_mm_movemask_ps(alongX) == 0) return 0;
         const __m128 foot = _mm_loadu_ps(ys);
         const __m128 below = _mm_sub_ps(py_, foot);                                    // y - foot
         const __m128 above = _mm_sub_ps(py_, _mm_add_ps(foot, _mm_loadu_ps(heights)));  // y - (foot + height)
-        const __m128 near = _mm_and_ps(_mm_cmple_ps(dist, reach),
-                                       _mm_and_ps(_mm_cmpge_ps(below, lowest_), _mm_cmple_ps(above, radius_)));
+        const __m128 near =
+            _mm_and_ps(alongX, _mm_and_ps(_mm_cmpge_ps(below, lowest_), _mm_cmple_ps(above, radius_)));
         return static_cast<unsigned>(_mm_movemask_ps(near));
 #else
         unsigned mask = 0;
@@ -158,6 +161,18 @@ bool PreBallistic::MayOverlap(const PreBattleUnitItem* unit) const {
     return alongX && below >= -kRadius && above <= kRadius;
 }
 
+bool PreBallistic::TouchAmong(PreBattleUnitItem* const* units, std::uint64_t candidates, Contacts& touching) {
+    while (candidates) {
+        PreBattleUnitItem* u = units[__builtin_ctzll(candidates)];
+        candidates &= candidates - 1;
+        if (!Overlaps(u) || touching.Has(u)) continue;
+        touching.Add(u);
+        OnTouch(u);
+        if (hit_) return true;
+    }
+    return false;
+}
+
 void PreBallistic::StepContacts() {
     if (hit_ || !field_) return;
     // Which of the units touched first does not matter: the hit always goes to the projectile's own
@@ -166,6 +181,7 @@ void PreBallistic::StepContacts() {
     // changes when the shooter and its target are gone. Once a contact hits, nothing of this
     // projectile's contacts is read again.
     const BattleSide* sides[2] = {&field_->teammateBattleUnitItemList, &field_->enemyBattleUnitItemList};
+    const MayTouch probe(position_.x, position_.y);  // (the projectile does not move in here)
     for (int sideIndex = walkHeroes_ ? 0 : 1; sideIndex < 2; ++sideIndex) {
         const BattleSide* side = sides[sideIndex];
         Contacts& touching = touching_[sideIndex];
@@ -178,33 +194,24 @@ void PreBallistic::StepContacts() {
                     return !side->Contains(t) || (MayOverlap(t) && Overlaps(t));
                 });
             }
-            // Then the new ones, among the units the four-at-a-time test lets through.
+            // Then the new ones, among the units the four-at-a-time test lets through: up to 64 units
+            // are sorted out at once, with nothing else in the loop (the padding never passes).
             const BattleSide::List& units = side->Unordered();
             const float* xs = side->PlacesX();
             const float* ys = side->PlacesY();
             const int* halves = side->HalfWidths();
             const float* heights = side->BodyHeights();
             const std::size_t n = units.size();
-            const MayTouch probe(position_.x, position_.y);
-            // Up to 64 units are sorted out at once, with nothing else in the loop, before the few
-            // candidates get the whole test (the padding never passes).
-            for (std::size_t base = 0; base < n; base += 64) {
-                const std::size_t count = std::min<std::size_t>(64, n - base);
+            std::size_t base = 0;
+            do {
+                const std::size_t end = n - base > 64 ? base + 64 : n;
                 std::uint64_t may = 0;
-                for (std::size_t i = 0; i < count; i += 4) {
-                    const std::size_t k = base + i;
-                    may |= std::uint64_t{probe.Four(xs + k, ys + k, halves + k, heights + k)} << i;
+                for (std::size_t k = base; k < end; k += 4) {
+                    may |= std::uint64_t{probe.Four(xs + k, ys + k, halves + k, heights + k)} << (k - base);
                 }
-                while (may) {
-                    const std::size_t j = static_cast<std::size_t>(__builtin_ctzll(may));
-                    may &= may - 1;
-                    PreBattleUnitItem* u = units[base + j];
-                    if (!Overlaps(u) || touching.Has(u)) continue;
-                    touching.Add(u);
-                    OnTouch(u);
-                    if (hit_) return;
-                }
-            }
+                if (may && TouchAmong(units.data() + base, may, touching)) return;
+                base += 64;
+            } while (base < n);
             continue;
         }
         scratch_.clear();
