@@ -142,7 +142,7 @@ engine::Routine PreBallistic::Flight() {
     flightEnded_ = true;
 }
 
-bool PreBallistic::Overlaps(const PreBattleUnitItem* unit) const {
+inline bool PreBallistic::Overlaps(const PreBattleUnitItem* unit) const {
     const Vec3 p = unit->Position();
     const float hw = static_cast<float>(unit->HalfWidth());
     if (!(std::abs(position_.x - p.x) <= hw + kRadius)) return false;
@@ -165,7 +165,8 @@ bool PreBallistic::TouchAmong(PreBattleUnitItem* const* units, std::uint64_t can
     while (candidates) {
         PreBattleUnitItem* u = units[__builtin_ctzll(candidates)];
         candidates &= candidates - 1;
-        if (!Overlaps(u) || touching.Has(u)) continue;
+        // A unit still listed overlaps (the contacts that ended were dropped first).
+        if (touching.Has(u) || !Overlaps(u)) continue;
         touching.Add(u);
         OnTouch(u);
         if (hit_) return true;

@@ -85,7 +85,8 @@ private:
     bool Overlaps(const PreBattleUnitItem* unit) const;
     // The cheaper test MayTouch makes four units at a time (a unit it leaves out does not overlap).
     bool MayOverlap(const PreBattleUnitItem* unit) const;
-    // The new contacts among units[i] for the bits i of `candidates`; true once one hits.
+    // The new contacts among units[i] for the bits i of `candidates` (once the contacts that ended
+    // have been dropped); true once one hits.
     bool TouchAmong(PreBattleUnitItem* const* units, std::uint64_t candidates, Contacts& touching);
     bool Alive(PreBattleUnitItem* unit) const;
     static bool Present(const PreBattleUnitItem* unit);
