@@ -23,10 +23,14 @@ class MayTouch {
 public:
     MayTouch(float x, float y)
 #if defined(__SSE2__)
-        : px_(_mm_set1_ps(x)), py_(_mm_set1_ps(y)), radius_(_mm_set1_ps(PreBallistic::kRadius)),
-          lowest_(_mm_sub_ps(_mm_setzero_ps(), radius_)), sign_(_mm_set1_ps(-0.0f))
+        : px_(_mm_set1_ps(x)),
+          py_(_mm_set1_ps(y)),
+          radius_(_mm_set1_ps(PreBallistic::kRadius)),
+          lowest_(_mm_sub_ps(_mm_setzero_ps(), radius_)),
+          sign_(_mm_set1_ps(-0.0f))
 #else
-        : x_(x), y_(y)
+        : x_(x),
+          y_(y)
 #endif
     {
     }
@@ -40,10 +44,9 @@ public:
         const __m128 alongX = _mm_cmple_ps(dist, reach);
         if (_mm_movemask_ps(alongX) == 0) return 0;
         const __m128 foot = _mm_loadu_ps(ys);
-        const __m128 below = _mm_sub_ps(py_, foot);                                    // y - foot
+        const __m128 below = _mm_sub_ps(py_, foot);                                     // y - foot
         const __m128 above = _mm_sub_ps(py_, _mm_add_ps(foot, _mm_loadu_ps(heights)));  // y - (foot + height)
-        const __m128 near =
-            _mm_and_ps(alongX, _mm_and_ps(_mm_cmpge_ps(below, lowest_), _mm_cmple_ps(above, radius_)));
+        const __m128 near = _mm_and_ps(alongX, _mm_and_ps(_mm_cmpge_ps(below, lowest_), _mm_cmple_ps(above, radius_)));
         return static_cast<unsigned>(_mm_movemask_ps(near));
 #else
         unsigned mask = 0;
@@ -78,8 +81,10 @@ void PreBallistic::Contacts::Add(PreBattleUnitItem* unit) {
         more_.assign(local_, local_ + kLocal);
         spilled_ = true;
     }
-    if (spilled_) more_.push_back(unit);
-    else local_[size_] = unit;
+    if (spilled_)
+        more_.push_back(unit);
+    else
+        local_[size_] = unit;
     ++size_;
 }
 
@@ -191,9 +196,8 @@ void PreBallistic::StepContacts() {
             // leaves at the completion of its death, later in the step.
             // First the contacts of this side that ended (a unit that left the side stays listed).
             if (!touching.empty()) {
-                touching.KeepIf([&](const PreBattleUnitItem* t) {
-                    return !side->Contains(t) || (MayOverlap(t) && Overlaps(t));
-                });
+                touching.KeepIf(
+                    [&](const PreBattleUnitItem* t) { return !side->Contains(t) || (MayOverlap(t) && Overlaps(t)); });
             }
             // Then the new ones, among the units the four-at-a-time test lets through: up to 64 units
             // are sorted out at once, with nothing else in the loop (the padding never passes).
