@@ -133,7 +133,10 @@ private:
     }
     void GridErase(PreBattleUnitItem* unit);
     // Sides above the small-side limit keep the grid and the step's moves; smaller ones are walked.
-    bool Large() const;
+    // (Inline: a projectile asks in every step.)
+    bool Large() const { return items_.size() > walkBelow_; }
+    // Sides of at most this many units are sorted at once and walked whole instead of searched.
+    static inline std::size_t walkBelow_ = 48;
     // The side grew past the small-side limit: the grid is built and every unit's place is recorded.
     void BecomeLarge();
     // The side shrank to the small-side limit: the grid is dropped.
