@@ -37,8 +37,8 @@ public:
 
 private:
     friend class BattleField;
-    // The units a projectile touches now, of one side: a handful at most, kept in place unless
-    // there are more (a projectile is made for every ranged attack, most touch one unit or none).
+    // The units a projectile touches now, of one side: kept in place up to four, on the heap beyond
+    // (a projectile is made for every ranged attack, and most touch one unit or none at a time).
     class Contacts {
     public:
         bool empty() const { return size_ == 0; }
