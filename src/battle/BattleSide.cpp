@@ -28,9 +28,6 @@ namespace {
 constexpr float kCell = 256.0f;
 static_assert(kCell == 256.0f || kCell == 128.0f || kCell == 512.0f, "CellOf multiplies by the inverse");
 constexpr std::uint64_t kIndexBits = (std::uint64_t{1} << 31) - 1;
-// Sides of at most this many units are sorted at once and walked whole instead of searched.
-std::size_t kWalkBelow = 48;
-
 // Sequence numbers of moves and sorts, shared by every side: a sort sees the moves made before it.
 std::uint64_t g_seq = 0;
 // Identities of sides (a side takes a new one when cleared).
@@ -121,7 +118,7 @@ Vec3 BattleSide::PlaceAt(const PreBattleUnitItem& u, std::uint64_t seq) {
     return u.sideStepStart_;
 }
 
-void BattleSide::SetSmallSideLimit(std::size_t units) { kWalkBelow = units; }
+void BattleSide::SetSmallSideLimit(std::size_t units) { walkBelow_ = units; }
 
 BattleSide::BattleSide() : id_(++g_sideIds) {}
 
@@ -146,14 +143,12 @@ void BattleSide::push_back(PreBattleUnitItem* unit) {
     flatValid_ = false;
     tallest_ = std::max(tallest_, unit->bodyHeight_);
     widest_ = std::max(widest_, unit->halfWidth_);
-    if (items_.size() == kWalkBelow + 1) {
+    if (items_.size() == walkBelow_ + 1) {
         BecomeLarge();
     } else if (Large()) {
         GridInsert(unit);
     }
 }
-
-bool BattleSide::Large() const { return items_.size() > kWalkBelow; }
 
 void BattleSide::SettleRanks() {
     // Ranks only ever compare units of the list, and they rise along it: numbering the list from 0
@@ -472,28 +467,7 @@ void BattleSide::Settle() const {
     ranksStale_ = true;
 }
 
-const float* BattleSide::PlacesX() const {
-    EnsureFlat();
-    return flatX_.data();
-}
-
-const int* BattleSide::HalfWidths() const {
-    EnsureFlat();
-    return flatHalf_.data();
-}
-
-const float* BattleSide::PlacesY() const {
-    EnsureFlat();
-    return flatY_.data();
-}
-
-const float* BattleSide::BodyHeights() const {
-    EnsureFlat();
-    return flatHeight_.data();
-}
-
-void BattleSide::EnsureFlat() const {
-    if (flatValid_) return;
+void BattleSide::BuildFlat() const {
     const std::size_t n = items_.size(), padded = Padded(n);
     flatX_.resize(padded);
     flatY_.resize(padded);

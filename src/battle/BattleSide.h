@@ -68,10 +68,23 @@ public:
     const List& Unordered() const { return items_; }
     // A small side's units' places along x and y, half widths and body heights, by position in
     // Unordered(), padded with far-away entries to a whole number of fours.
-    const float* PlacesX() const;
-    const float* PlacesY() const;
-    const int* HalfWidths() const;
-    const float* BodyHeights() const;
+    // (Inline: a projectile asks for all four in every step.)
+    const float* PlacesX() const {
+        EnsureFlat();
+        return flatX_.data();
+    }
+    const float* PlacesY() const {
+        EnsureFlat();
+        return flatY_.data();
+    }
+    const int* HalfWidths() const {
+        EnsureFlat();
+        return flatHalf_.data();
+    }
+    const float* BodyHeights() const {
+        EnsureFlat();
+        return flatHeight_.data();
+    }
 
     // Sides of at most this many units (48 unless set) are sorted at once and walked whole, as the
     // rules describe it; larger ones use the grid and the recorded sorts. Both give the same answers.
@@ -120,7 +133,10 @@ private:
     }
     void GridErase(PreBattleUnitItem* unit);
     // Sides above the small-side limit keep the grid and the step's moves; smaller ones are walked.
-    bool Large() const;
+    // (Inline: a projectile asks in every step.)
+    bool Large() const { return items_.size() > walkBelow_; }
+    // Sides of at most this many units are sorted at once and walked whole instead of searched.
+    static inline std::size_t walkBelow_ = 48;
     // The side grew past the small-side limit: the grid is built and every unit's place is recorded.
     void BecomeLarge();
     // The side shrank to the small-side limit: the grid is dropped.
@@ -172,7 +188,10 @@ private:
     mutable std::vector<int> flatHalf_;
     mutable std::vector<float> flatHeight_;
     mutable bool flatValid_ = false;
-    void EnsureFlat() const;
+    void EnsureFlat() const {
+        if (!flatValid_) BuildFlat();
+    }
+    void BuildFlat() const;
     // The edge distances from a place (of a body of `halfWidth`) of the first `count` (a multiple
     // of four) flat entries.
     void EdgeKeys(engine::Vec3 at, int halfWidth, std::size_t count, int* keys) const;

@@ -3,6 +3,8 @@
 // (always to its own target). The battle view draws it (BattlePanel).
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "battle/BattleStepped.h"
@@ -35,8 +37,57 @@ public:
 
 private:
     friend class BattleField;
+    // The units a projectile touches now, of one side: kept in place up to four, on the heap beyond
+    // (a projectile is made for every ranged attack, and most touch one unit or none at a time).
+    class Contacts {
+    public:
+        bool empty() const { return size_ == 0; }
+        PreBattleUnitItem* const* begin() const { return data(); }
+        PreBattleUnitItem* const* end() const { return data() + size_; }
+        bool Has(const PreBattleUnitItem* unit) const {
+            for (PreBattleUnitItem* u : *this) {
+                if (u == unit) return true;
+            }
+            return false;
+        }
+        void Add(PreBattleUnitItem* unit);
+        // Drops the first entry that is `unit`, keeping the order of the others.
+        void Drop(const PreBattleUnitItem* unit);
+        // Drops every entry for which keep(entry) is false, keeping the order of the others.
+        template <typename Keep>
+        void KeepIf(Keep keep) {
+            PreBattleUnitItem** d = data();
+            std::size_t kept = 0;
+            for (std::size_t i = 0; i < size_; ++i) {
+                if (keep(d[i])) d[kept++] = d[i];
+            }
+            Resize(kept);
+        }
+
+    private:
+        static constexpr std::size_t kLocal = 4;
+        PreBattleUnitItem** data() { return spilled_ ? more_.data() : local_; }
+        PreBattleUnitItem* const* data() const { return spilled_ ? more_.data() : local_; }
+        void Resize(std::size_t n) {
+            size_ = n;
+            if (spilled_) more_.resize(n);
+        }
+        PreBattleUnitItem* local_[kLocal]{};
+        std::vector<PreBattleUnitItem*> more_;  // all the entries, once there were more than kLocal
+        bool spilled_ = false;
+        std::size_t size_ = 0;
+    };
+
     engine::Routine Flight();
     void OnTouch(PreBattleUnitItem* unit);
+    // The contact test: the projectile's circle overlaps the unit's body (a box from its foot up to
+    // its height, its half width either side).
+    bool Overlaps(const PreBattleUnitItem* unit) const;
+    // The cheaper test MayTouch makes four units at a time (a unit it leaves out does not overlap).
+    bool MayOverlap(const PreBattleUnitItem* unit) const;
+    // The new contacts among units[i] for the bits i of `candidates` (once the contacts that ended
+    // have been dropped); true once one hits.
+    bool TouchAmong(PreBattleUnitItem* const* units, std::uint64_t candidates, Contacts& touching);
     bool Alive(PreBattleUnitItem* unit) const;
     static bool Present(const PreBattleUnitItem* unit);
 
@@ -49,7 +100,9 @@ private:
     bool headed_ = false;
     bool hit_ = false;
     bool gone_ = false;
+    bool flightEnded_ = false;  // the flight routine ended by itself
+    bool walkHeroes_ = true;    // contacts with the heroes' side can count (see Launch)
     // The units touched now, of the heroes' side and of the enemies' side.
-    std::vector<PreBattleUnitItem*> touching_[2];
+    Contacts touching_[2];
     std::vector<PreBattleUnitItem*> scratch_;
 };

@@ -335,6 +335,29 @@ TEST_F(CombatTest, ProjectilePassesThroughTheShootersSide) {
     EXPECT_EQ(target->battleUnitBase->currentBlood, 10000 - 100);
 }
 
+TEST_F(CombatTest, ProjectileRemembersAContactWhenTheSideThatCountsChanges) {
+    // An enemy's shot at a hero flies over another enemy (its shooter's side: no hit). Once the
+    // shooter and its target are gone the enemies' side counts, but the contact it is in does not
+    // start anew; the next enemy it reaches ends the flight (with nobody to deal the hit).
+    Start();
+    PreBattleUnitItem* shooter = SpawnEnemy(kLongEnemy, {600, 0, 0});
+    PreBattleUnitItem* target = SpawnHero(kMeleeHero, {0, 0, 0});
+    PreBattleUnitItem* under = SpawnEnemy(kMeleeEnemy, {540, 60, 0});
+    PreBattleUnitItem* next = SpawnEnemy(kMeleeEnemy, {300, 20, 0});
+    for (PreBattleUnitItem* u : {shooter, target, under, next}) u->StopAllUnitRoutines();
+    panel->LaunchProjectile(shooter, target);
+    Steps(3);  // over `under` from the third step on
+    panel->RemoveAtStepEnd(shooter);
+    panel->RemoveAtStepEnd(target);
+    Steps(4);
+    ASSERT_TRUE(shooter->IsGone() && target->IsGone());
+    EXPECT_EQ(panel->ActiveProjectiles(), 1u) << "the contact with the unit below goes on";
+    Steps(23);
+    EXPECT_EQ(panel->ActiveProjectiles(), 0u) << "the next enemy ends the flight, well before its end";
+    EXPECT_EQ(next->battleUnitBase->currentBlood, next->battleUnitBase->GetBattleUnitMaxBlood());
+    EXPECT_EQ(under->battleUnitBase->currentBlood, under->battleUnitBase->GetBattleUnitMaxBlood());
+}
+
 TEST_F(CombatTest, ProjectileWhoseTargetDiesFliesOnAndIsLost) {
     Start();
     PreBattleUnitItem* shooter = SpawnHero(kLongHero, {0, 0, 0});
