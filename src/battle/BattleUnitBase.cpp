@@ -106,6 +106,7 @@ HeroBattleUnitController::HeroBattleUnitController(const BattleHeroEntry& entry,
     attributes_ = entry.attributes;
     position_ = entry.position;
     heroData_ = &playerHeroData->GetHeroData();
+    KeepPlainValues();
     currentBlood = GetBattleUnitMaxBlood();
     for (const auto& [slot, skillId] : playerHeroData->zhanJiList) {
         skillControllersList.push_back(std::make_unique<SkillController>(skillId, this));
@@ -134,6 +135,7 @@ EnemyBattleUnitController::EnemyBattleUnitController(BattleEnemyData* enemy, Pre
                                                      float battleTime)
     : BattleUnitBase(item), battleEnemyData(enemy) {
     row_ = &battleEnemyData->GetEnemyData();
+    KeepPlainValues();
     if (battleEnemyData->battleType == enBattleType::Dungeons) {
         const int commander = PlayerDatas::playerLevel();
         battleEnemyData->enemyLevel = commander;

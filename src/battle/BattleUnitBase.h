@@ -66,17 +66,13 @@ public:
     int GetBattleUnitAttack() const;
     // Whole seconds, 0.1 s when it truncates to 0.
     float GetBattleUnitAttackSpeed() const {
-        const float v = (1.0f - BuffSumIfAny(enBuffType::AttackSpeed)) * GetBattleUnitNoBuffAttackSpeed();
-        const int whole = BattleTruncate(v);
-        return whole < 1 ? 0.1f : static_cast<float>(whole);
+        return mayHaveBuffs_ ? AttackSpeedWith(BuffSum(enBuffType::AttackSpeed)) : plain_.attackSpeed;
     }
     float GetBattleUnitMoveSpeed() const {
-        const float v = (1.0f + BuffSumIfAny(enBuffType::MoveSpeed)) * GetBattleUnitNoBuffMoveSpeed();
-        return v < 1.0f ? 1.0f : v;
+        return mayHaveBuffs_ ? MoveSpeedWith(BuffSum(enBuffType::MoveSpeed)) : plain_.moveSpeed;
     }
     float GetBattleUnitAttackDistance() const {
-        const float v = (1.0f + BuffSumIfAny(enBuffType::AttackDistance)) * GetBattleUnitNoBuffAttackDistance();
-        return v < 1.0f ? 1.0f : v;
+        return mayHaveBuffs_ ? AttackDistanceWith(BuffSum(enBuffType::AttackDistance)) : plain_.attackDistance;
     }
     // Effective maximum blood (changes nothing: the blood is kept within it when a MaxBlood buff comes
     // or goes).
@@ -89,9 +85,6 @@ public:
 
     // Sum of the values of the stored buffs of a type (0 without one).
     float BuffSum(enBuffType type) const;
-    // The same, answered at once for a unit that has carried no buff since its last one went (the
-    // common case: the values above are asked for in every step).
-    float BuffSumIfAny(enBuffType type) const { return mayHaveBuffs_ ? BuffSum(type) : 0.0f; }
     bool HasBuff(enBuffType type) const;
 
     SkillController* GetWuShenji() const;
@@ -105,9 +98,37 @@ public:
     virtual bool isHero() const { return false; }
     virtual bool isEnemy() const { return false; }
 
+protected:
+    // Works out the three values above for a unit without buffs, from its base values (which do not
+    // change in a battle): each controller calls it once its base values are set.
+    void KeepPlainValues() {
+        plain_ = {AttackSpeedWith(0.0f), MoveSpeedWith(0.0f), AttackDistanceWith(0.0f)};
+    }
+
 private:
+    // The values with `buffs` the sum of the unit's buffs of their type.
+    float AttackSpeedWith(float buffs) const {
+        const float v = (1.0f - buffs) * GetBattleUnitNoBuffAttackSpeed();
+        const int whole = BattleTruncate(v);
+        return whole < 1 ? 0.1f : static_cast<float>(whole);
+    }
+    float MoveSpeedWith(float buffs) const {
+        const float v = (1.0f + buffs) * GetBattleUnitNoBuffMoveSpeed();
+        return v < 1.0f ? 1.0f : v;
+    }
+    float AttackDistanceWith(float buffs) const {
+        const float v = (1.0f + buffs) * GetBattleUnitNoBuffAttackDistance();
+        return v < 1.0f ? 1.0f : v;
+    }
+
     // False only while the unit carries no buff (AddBuff sets it, RemoveBuff clears it with the last).
     bool mayHaveBuffs_ = false;
+    // The values asked for in every step, as they are without buffs (KeepPlainValues).
+    struct Plain {
+        float attackSpeed = 0.1f;
+        float moveSpeed = 1.0f;
+        float attackDistance = 1.0f;
+    } plain_;
 };
 
 class HeroBattleUnitController : public BattleUnitBase {
