@@ -127,32 +127,35 @@ engine::Routine PreBattleUnitItem::UnitRoutine() {
         const Vec3 at = position_;  // the tower's distance is taken from here, when it is needed
         const float dAttack = base.GetBattleUnitAttackDistance();
 
-        if (const auto* stuns = buffDict.find(enBuffType::Stun)) {
-            const std::size_t n = stuns->size();
-            for (std::size_t i = 0; i < n; ++i) co_await engine::NextFrame();
-        }
+        // (Most units carry no buff at all: the three looks below are one.)
+        if (!buffDict.empty()) {
+            if (const auto* stuns = buffDict.find(enBuffType::Stun)) {
+                const std::size_t n = stuns->size();
+                for (std::size_t i = 0; i < n; ++i) co_await engine::NextFrame();
+            }
 
-        if (const auto* damages = buffDict.find(enBuffType::Damage)) {
-            for (const auto& b : *damages) {
-                base.currentBlood = std::max(0, base.currentBlood - BattleTruncate(b->buffValue));
+            if (const auto* damages = buffDict.find(enBuffType::Damage)) {
+                for (const auto& b : *damages) {
+                    base.currentBlood = std::max(0, base.currentBlood - BattleTruncate(b->buffValue));
+                }
+                RefreshBloodValue();
+                if (base.currentBlood <= 0) {
+                    ResolveLethal();
+                    if (dying_) co_return;
+                }
             }
-            RefreshBloodValue();
-            if (base.currentBlood <= 0) {
-                ResolveLethal();
-                if (dying_) co_return;
-            }
-        }
-        if (const auto* cures = buffDict.find(enBuffType::Cure)) {
-            for (const auto& b : *cures) {
-                // A negative value (a debuff) takes blood like a Damage buff: never below 0.
-                base.currentBlood = std::max(0, base.currentBlood + BattleTruncate(b->buffValue));
-                const int max = base.GetBattleUnitMaxBlood();
-                if (base.currentBlood > max) base.currentBlood = max;
-            }
-            RefreshBloodValue();
-            if (base.currentBlood <= 0) {
-                ResolveLethal();
-                if (dying_) co_return;
+            if (const auto* cures = buffDict.find(enBuffType::Cure)) {
+                for (const auto& b : *cures) {
+                    // A negative value (a debuff) takes blood like a Damage buff: never below 0.
+                    base.currentBlood = std::max(0, base.currentBlood + BattleTruncate(b->buffValue));
+                    const int max = base.GetBattleUnitMaxBlood();
+                    if (base.currentBlood > max) base.currentBlood = max;
+                }
+                RefreshBloodValue();
+                if (base.currentBlood <= 0) {
+                    ResolveLethal();
+                    if (dying_) co_return;
+                }
             }
         }
 
