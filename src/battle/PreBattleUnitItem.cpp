@@ -51,7 +51,7 @@ PreBattleUnitItem::Totals& PreBattleUnitItem::Stats() {
 
 void PreBattleUnitItem::SetPosition(Vec3 p) {
     position_ = p;
-    if (side_) side_->Moved(*this);
+    if (side_) side_->Moved(*this, sideIndex_, p);
 }
 
 void PreBattleUnitItem::SetData(std::unique_ptr<BattleUnitBase> controller, BattleSide* teammates,
@@ -296,15 +296,7 @@ void PreBattleUnitItem::MoveToTarget(Vec3 place, bool speedUp, bool isFormationA
     const Vec3 to = place - position_;
     const float len = to.Length();
     if (len > 1e-5f) dir = to * (1.0f / len);
-    teammateBattleUnitItemList->Near(*this, separationDistance, scratch_);
-    for (PreBattleUnitItem* mate : scratch_) {
-        if (mate == this) continue;
-        const Vec3 away = position_ - mate->position_;
-        const float d2 = away.x * away.x + away.y * away.y + away.z * away.z;
-        if (d2 >= separationDistance * separationDistance || d2 <= 0.0f) continue;
-        const float d = std::sqrt(d2);
-        dir = dir + away * (1.0f / d) * (separationStrength / d);
-    }
+    dir = teammateBattleUnitItemList->AddSeparation(*this, separationDistance, separationStrength, dir, scratch_);
     ChangeOwnAnimation(moveKey_, true);
     SkeletonFlipByX(place.x > position_.x);
     if (speedUp) v *= moveSpeedScale;
