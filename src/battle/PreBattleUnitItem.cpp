@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
 
 #include "battle/BattleField.h"
 #include "battle/BattleUnitBase.h"
@@ -21,9 +24,18 @@ const std::string kMove(GameDatas::MoveAnimationName);
 const std::string kAttack(GameDatas::AttackAnimationName);
 const std::string kDie(GameDatas::DieAnimationName);
 
+// The square root of a sum of squares (never negative): the bare instruction, no check for errno.
+float RootOfSquares(float v) {
+#if defined(__SSE2__)
+    return _mm_cvtss_f32(_mm_sqrt_ss(_mm_set_ss(v)));
+#else
+    return std::sqrt(v);
+#endif
+}
+float Length3(Vec3 v) { return RootOfSquares(v.x * v.x + v.y * v.y + v.z * v.z); }
 float Distance3(Vec3 a, Vec3 b) {
     const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
-    return std::sqrt(dx * dx + dy * dy + dz * dz);
+    return RootOfSquares(dx * dx + dy * dy + dz * dz);
 }
 
 }  // namespace
@@ -294,13 +306,13 @@ void PreBattleUnitItem::MoveToTarget(Vec3 place, bool speedUp, bool isFormationA
     float v = battleUnitBase->GetBattleUnitMoveSpeed();
     Vec3 dir{};
     const Vec3 to = place - position_;
-    const float len = to.Length();
+    const float len = Length3(to);
     if (len > 1e-5f) dir = to * (1.0f / len);
     dir = teammateBattleUnitItemList->AddSeparation(*this, separationDistance, separationStrength, dir, scratch_);
     ChangeOwnAnimation(moveKey_, true);
     SkeletonFlipByX(place.x > position_.x);
     if (speedUp) v *= moveSpeedScale;
-    const float dl = dir.Length();
+    const float dl = Length3(dir);
     if (dl < 1e-5f) return;
     SetPosition(position_ + dir * (v * BattleField::kStep / dl));
 }
