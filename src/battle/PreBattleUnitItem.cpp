@@ -261,14 +261,14 @@ int PreBattleUnitItem::EdgeDistance(const PreBattleUnitItem& other) const {
 
 int PreBattleUnitItem::SortEnemyBattleUnitItemList() { return enemyBattleUnitItemList->SortBy(*this); }
 
-BattleUnitList PreBattleUnitItem::GetAttackTargetList() const {
+const BattleUnitList& PreBattleUnitItem::GetAttackTargetList() const {
     int n = 1;
     if (const auto* multi = buffDict.find(enBuffType::MulTarget)) {
         n = 0;
         for (const auto& b : *multi) n += BattleTruncate(b->buffValue);
     }
-    BattleUnitList out;
-    enemyBattleUnitItemList->First(n, out);
+    BattleUnitList& out = attackTargets_;
+    enemyBattleUnitItemList->First(n, out);  // (clears it first)
     std::erase_if(out, [](const PreBattleUnitItem* u) { return u->battleUnitBase->isDie(); });
     return out;
 }
