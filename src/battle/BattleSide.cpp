@@ -615,16 +615,7 @@ void BattleSide::GridErase(PreBattleUnitItem* unit) {
     if (cell.count % 4 == 0) cell.quads.pop_back();
 }
 
-void BattleSide::Moved(PreBattleUnitItem& unit) {
-    if (!Large()) {
-        // A small side is walked whole: no grid, no move records; only its flat places follow.
-        if (flatValid_) {
-            flatX_[unit.sideIndex_] = unit.position_.x;
-            flatY_[unit.sideIndex_] = unit.position_.y;
-            flatZ_[unit.sideIndex_] = unit.position_.z;
-        }
-        return;
-    }
+void BattleSide::MovedInGrid(PreBattleUnitItem& unit) {
     const std::uint64_t seq = ++g_seq;
     unit.sideMoves_.emplace_back(seq, unit.position_);
     lastMoveSeq_ = seq;
@@ -875,61 +866,67 @@ void BattleSide::First(int n, List& out) const {
     }
 }
 
+std::size_t* BattleSide::NearScratch(std::size_t* local) const {
+    if (items_.size() <= kLocalUnits) return local;
+    nearIndex_.resize(items_.size());
+    return nearIndex_.data();
+}
+
+FK_INLINE inline std::size_t BattleSide::NearPositions(const PreBattleUnitItem& unit, float radius, std::size_t* found) const {
+    // Every unit is tested, four at a time; the candidates are taken by their positions in the
+    // list, then put in the order the pending sorts leave.
+    EnsureFlat();
+    const Vec3 at = unit.position_;
+    const std::size_t n = items_.size();
+    std::size_t count = 0;
+    const float r2 = radius * radius;
+#if defined(__SSE2__)
+    const __m128 ax = _mm_set1_ps(at.x), ay = _mm_set1_ps(at.y), az = _mm_set1_ps(at.z);
+    const __m128 reach = _mm_set1_ps(r2), zero = _mm_setzero_ps();
+    const float *fx = flatX_.data(), *fy = flatY_.data(), *fz = flatZ_.data();
+    PreBattleUnitItem* const* items = items_.data();
+    for (std::size_t i = 0; i < n; i += 4) {
+        const __m128 dx = _mm_sub_ps(ax, _mm_loadu_ps(fx + i));
+        const __m128 dy = _mm_sub_ps(ay, _mm_loadu_ps(fy + i));
+        const __m128 dz = _mm_sub_ps(az, _mm_loadu_ps(fz + i));
+        const __m128 d2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
+        unsigned mask = static_cast<unsigned>(_mm_movemask_ps(_mm_and_ps(_mm_cmplt_ps(d2, reach), _mm_cmpgt_ps(d2, zero))));
+        while (mask) {
+            const std::size_t j = i + static_cast<std::size_t>(__builtin_ctz(mask));
+            mask &= mask - 1;
+            found[count] = j;
+            count += items[j] != &unit;
+        }
+    }
+#else
+    for (std::size_t i = 0; i < n; ++i) {
+        const float ax = at.x - flatX_[i], ay = at.y - flatY_[i], az = at.z - flatZ_[i];
+        const float d2 = ax * ax + ay * ay + az * az;
+        if (d2 < r2 && d2 > 0.0f && items_[i] != &unit) found[count++] = i;
+    }
+#endif
+    if (count > 1 && pendCount_ > 0) {
+        for (std::size_t a = 1; a < count; ++a) {
+            const std::size_t v = found[a];
+            std::size_t b = a;
+            while (b > 0 && PendingBefore(v, found[b - 1], pendCount_)) {
+                found[b] = found[b - 1];
+                --b;
+            }
+            found[b] = v;
+        }
+    }
+    return count;
+}
+
 void BattleSide::Near(const PreBattleUnitItem& unit, float radius, List& out) const {
     out.clear();
     const Vec3 at = unit.position_;
     // Both branches make the caller's test: inside the radius, not at the very place.
     if (!Large()) {
-        // Every unit is tested, four at a time; the candidates are taken by their positions in the
-        // list, then put in the order the pending sorts leave.
-        EnsureFlat();
-        const std::size_t n = items_.size();
-        // The positions found (the usual sides in stack scratch): at most one per unit.
         std::size_t local[kLocalUnits];
-        std::size_t* found = local;
-        if (n > kLocalUnits) {
-            nearIndex_.resize(n);
-            found = nearIndex_.data();
-        }
-        std::size_t count = 0;
-        const float r2 = radius * radius;
-#if defined(__SSE2__)
-        const __m128 ax = _mm_set1_ps(at.x), ay = _mm_set1_ps(at.y), az = _mm_set1_ps(at.z);
-        const __m128 reach = _mm_set1_ps(r2), zero = _mm_setzero_ps();
-        const float *fx = flatX_.data(), *fy = flatY_.data(), *fz = flatZ_.data();
-        PreBattleUnitItem* const* items = items_.data();
-        for (std::size_t i = 0; i < n; i += 4) {
-            const __m128 dx = _mm_sub_ps(ax, _mm_loadu_ps(fx + i));
-            const __m128 dy = _mm_sub_ps(ay, _mm_loadu_ps(fy + i));
-            const __m128 dz = _mm_sub_ps(az, _mm_loadu_ps(fz + i));
-            const __m128 d2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
-            unsigned mask = static_cast<unsigned>(_mm_movemask_ps(_mm_and_ps(_mm_cmplt_ps(d2, reach), _mm_cmpgt_ps(d2, zero))));
-            while (mask) {
-                const std::size_t j = i + static_cast<std::size_t>(__builtin_ctz(mask));
-                mask &= mask - 1;
-                found[count] = j;
-                count += items[j] != &unit;
-            }
-        }
-#else
-        for (std::size_t i = 0; i < n; ++i) {
-            const float ax = at.x - flatX_[i], ay = at.y - flatY_[i], az = at.z - flatZ_[i];
-            const float d2 = ax * ax + ay * ay + az * az;
-            if (d2 < r2 && d2 > 0.0f && items_[i] != &unit) found[count++] = i;
-        }
-#endif
-        if (count == 0) return;
-        if (pendCount_ > 0) {
-            for (std::size_t a = 1; a < count; ++a) {
-                const std::size_t v = found[a];
-                std::size_t b = a;
-                while (b > 0 && PendingBefore(v, found[b - 1], pendCount_)) {
-                    found[b] = found[b - 1];
-                    --b;
-                }
-                found[b] = v;
-            }
-        }
+        std::size_t* found = NearScratch(local);
+        const std::size_t count = NearPositions(unit, radius, found);
         for (std::size_t i = 0; i < count; ++i) out.push_back(items_[found[i]]);
         // A small side with sorts left from when it was large puts what it found in their order.
         if (out.size() <= 1 || sorts_.empty()) return;
@@ -999,6 +996,42 @@ void BattleSide::Near(const PreBattleUnitItem& unit, float radius, List& out) co
     SortByOrder(orderKeys_, orderUnits_.data());
     out.resize(kept);
     for (std::size_t i = 0; i < kept; ++i) out[i] = orderUnits_[orderKeys_[i] & kIndexBits];
+}
+
+Vec3 BattleSide::AddSeparation(const PreBattleUnitItem& unit, float radius, float strength, Vec3 dir,
+                               List& scratch) const {
+    const Vec3 at = unit.position_;
+    // (A place Near found passes the radius test, d2 > 0 included.)
+    auto push = [&](Vec3 away, float d2) {
+        // (d2 > 0: the bare square root instruction, no check for errno.)
+#if defined(__SSE2__)
+        const float d = _mm_cvtss_f32(_mm_sqrt_ss(_mm_set_ss(d2)));
+#else
+        const float d = std::sqrt(d2);
+#endif
+        dir = dir + away * (1.0f / d) * (strength / d);
+    };
+    if (!Large() && sorts_.empty()) {
+        // The places come from the flat copies (the very values of the units' places), by the
+        // positions Near would take its units from, in the same order.
+        std::size_t local[kLocalUnits];
+        std::size_t* found = NearScratch(local);
+        const std::size_t count = NearPositions(unit, radius, found);
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::size_t j = found[i];
+            const Vec3 away(at.x - flatX_[j], at.y - flatY_[j], at.z - flatZ_[j]);
+            push(away, away.x * away.x + away.y * away.y + away.z * away.z);
+        }
+        return dir;
+    }
+    Near(unit, radius, scratch);
+    for (const PreBattleUnitItem* mate : scratch) {
+        const Vec3 away = at - mate->position_;
+        const float d2 = away.x * away.x + away.y * away.y + away.z * away.z;
+        if (d2 >= radius * radius || d2 <= 0.0f) continue;
+        push(away, d2);
+    }
+    return dir;
 }
 
 void BattleSide::InBox(float minX, float maxX, float minY, float maxY, List& out) const {

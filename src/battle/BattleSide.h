@@ -59,6 +59,11 @@ public:
     // The units of this side whose centre lies closer than `radius` to `unit` (not the unit itself, not
     // at its very place), in the current order of the list.
     void Near(const PreBattleUnitItem& unit, float radius, List& out) const;
+    // `dir` plus, for each unit Near(unit, radius) finds and in its order, the direction from that
+    // unit to `unit` times strength / their distance: how moving units keep apart. (`scratch` is
+    // room the side may use.)
+    engine::Vec3 AddSeparation(const PreBattleUnitItem& unit, float radius, float strength, engine::Vec3 dir,
+                               List& scratch) const;
     // Appends every unit whose body may overlap the box [minX, maxX] x [minY, maxY] (a superset, in
     // no particular order).
     void InBox(float minX, float maxX, float minY, float maxY, List& out) const;
@@ -91,8 +96,20 @@ public:
     static void SetSmallSideLimit(std::size_t units);
 
     // ---- bookkeeping ----
-    // A unit of this side moved, or got its body (called by the unit).
-    void Moved(PreBattleUnitItem& unit);
+    // A unit of this side moved to `place`, or got its body (called by the unit, which passes its
+    // position in a small side's list as well). (Inline: a moving unit moves in every step.)
+    void Moved(PreBattleUnitItem& unit, std::uint32_t listIndex, engine::Vec3 place) {
+        if (Large()) {
+            MovedInGrid(unit);
+            return;
+        }
+        // A small side is walked whole: no grid, no move records; only its flat places follow.
+        if (flatValid_) {
+            flatX_[listIndex] = place.x;
+            flatY_[listIndex] = place.y;
+            flatZ_[listIndex] = place.z;
+        }
+    }
     void BodyChanged(const PreBattleUnitItem& unit);
     // Applies the recorded sorts; the step's places are forgotten (called at the end of each step).
     void EndStep();
@@ -132,6 +149,8 @@ private:
                        static_cast<std::size_t>(cx - minCx_)];
     }
     void GridErase(PreBattleUnitItem* unit);
+    // Moved for a large side: the move is recorded and the grid follows.
+    void MovedInGrid(PreBattleUnitItem& unit);
     // Sides above the small-side limit keep the grid and the step's moves; smaller ones are walked.
     // (Inline: a projectile asks in every step.)
     bool Large() const { return items_.size() > walkBelow_; }
@@ -195,6 +214,11 @@ private:
     // The edge distances from a place (of a body of `halfWidth`) of the first `count` (a multiple
     // of four) flat entries.
     void EdgeKeys(engine::Vec3 at, int halfWidth, std::size_t count, int* keys) const;
+    // Near on a small side, as positions in the list in the order the pending sorts leave (not yet
+    // the order sorts left from when the side was large); `found` has room for every unit, as
+    // NearScratch gives it (`local` when the side is no larger than kLocalUnits).
+    std::size_t NearPositions(const PreBattleUnitItem& unit, float radius, std::size_t* found) const;
+    std::size_t* NearScratch(std::size_t* local) const;
     // Whether the unit at position i comes before the one at j in the order the oldest `levels`
     // pending sorts leave.
     bool PendingBefore(std::size_t i, std::size_t j, std::size_t levels) const;

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
 
 #include "battle/BattleField.h"
 #include "battle/BattleUnitBase.h"
@@ -21,9 +24,18 @@ const std::string kMove(GameDatas::MoveAnimationName);
 const std::string kAttack(GameDatas::AttackAnimationName);
 const std::string kDie(GameDatas::DieAnimationName);
 
+// The square root of a sum of squares (never negative): the bare instruction, no check for errno.
+float RootOfSquares(float v) {
+#if defined(__SSE2__)
+    return _mm_cvtss_f32(_mm_sqrt_ss(_mm_set_ss(v)));
+#else
+    return std::sqrt(v);
+#endif
+}
+float Length3(Vec3 v) { return RootOfSquares(v.x * v.x + v.y * v.y + v.z * v.z); }
 float Distance3(Vec3 a, Vec3 b) {
     const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
-    return std::sqrt(dx * dx + dy * dy + dz * dz);
+    return RootOfSquares(dx * dx + dy * dy + dz * dz);
 }
 
 }  // namespace
@@ -51,7 +63,7 @@ PreBattleUnitItem::Totals& PreBattleUnitItem::Stats() {
 
 void PreBattleUnitItem::SetPosition(Vec3 p) {
     position_ = p;
-    if (side_) side_->Moved(*this);
+    if (side_) side_->Moved(*this, sideIndex_, p);
 }
 
 void PreBattleUnitItem::SetData(std::unique_ptr<BattleUnitBase> controller, BattleSide* teammates,
@@ -252,14 +264,14 @@ int PreBattleUnitItem::EdgeDistance(const PreBattleUnitItem& other) const {
 
 int PreBattleUnitItem::SortEnemyBattleUnitItemList() { return enemyBattleUnitItemList->SortBy(*this); }
 
-BattleUnitList PreBattleUnitItem::GetAttackTargetList() const {
+const BattleUnitList& PreBattleUnitItem::GetAttackTargetList() const {
     int n = 1;
     if (const auto* multi = buffDict.find(enBuffType::MulTarget)) {
         n = 0;
         for (const auto& b : *multi) n += BattleTruncate(b->buffValue);
     }
-    BattleUnitList out;
-    enemyBattleUnitItemList->First(n, out);
+    BattleUnitList& out = attackTargets_;
+    enemyBattleUnitItemList->First(n, out);  // (clears it first)
     std::erase_if(out, [](const PreBattleUnitItem* u) { return u->battleUnitBase->isDie(); });
     return out;
 }
@@ -297,21 +309,13 @@ void PreBattleUnitItem::MoveToTarget(Vec3 place, bool speedUp, bool isFormationA
     float v = battleUnitBase->GetBattleUnitMoveSpeed();
     Vec3 dir{};
     const Vec3 to = place - position_;
-    const float len = to.Length();
+    const float len = Length3(to);
     if (len > 1e-5f) dir = to * (1.0f / len);
-    teammateBattleUnitItemList->Near(*this, separationDistance, scratch_);
-    for (PreBattleUnitItem* mate : scratch_) {
-        if (mate == this) continue;
-        const Vec3 away = position_ - mate->position_;
-        const float d2 = away.x * away.x + away.y * away.y + away.z * away.z;
-        if (d2 >= separationDistance * separationDistance || d2 <= 0.0f) continue;
-        const float d = std::sqrt(d2);
-        dir = dir + away * (1.0f / d) * (separationStrength / d);
-    }
+    dir = teammateBattleUnitItemList->AddSeparation(*this, separationDistance, separationStrength, dir, scratch_);
     ChangeOwnAnimation(moveKey_, true);
     SkeletonFlipByX(place.x > position_.x);
     if (speedUp) v *= moveSpeedScale;
-    const float dl = dir.Length();
+    const float dl = Length3(dir);
     if (dl < 1e-5f) return;
     SetPosition(position_ + dir * (v * BattleField::kStep / dl));
 }

@@ -59,7 +59,9 @@ public:
     void SkeletonFlipByX(bool right) { facingRight_ = right; }
     void FaceToEnemy(const PreBattleUnitItem* target);
     int SortEnemyBattleUnitItemList();
-    BattleUnitList GetAttackTargetList() const;
+    // The units the next attack goes to. The list lives in the unit (an attack every second or so
+    // allocates nothing) and holds until the next call; attacking the units never asks for it.
+    const BattleUnitList& GetAttackTargetList() const;
     void AttackToTargetList(const BattleUnitList& targets);
     bool AttackToDefenseTower();
     void MoveToTarget(engine::Vec3 place, bool speedUp, bool isFormationArea);
@@ -156,6 +158,7 @@ private:
     int idleKey_ = 0, moveKey_ = 0, attackKey_ = 0;
     std::uint64_t buffRevision_ = 0;
     BattleUnitList scratch_;
+    mutable BattleUnitList attackTargets_;  // GetAttackTargetList's answer
     // The unit's entry in its side (BattleSide): list rank, the sorts it missed, grid cell, this step's moves.
     BattleSide* side_ = nullptr;
     std::uint64_t sideRank_ = 0;

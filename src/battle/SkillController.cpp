@@ -87,15 +87,22 @@ engine::Routine SkillController::LastingCast() {
 bool SkillController::DoUseSkillToTarget() {
     PreBattleUnitItem* target = GetSkillTarget();
     if (!target) return false;
-    const std::vector<PreBattleUnitItem*> units = GetSkillRangeBattleUnitItemList(target);
-    if (units.empty()) return false;
-    ++applicationCount;
-    DoSkillResult(units);
-    if (!isGenerateEffectOnce) {
-        GenerateSkillEffect(units);
-        isGenerateEffectOnce = true;
+    // The room is taken out while the cast runs: a cast started from within this one finds none
+    // and makes its own.
+    std::vector<PreBattleUnitItem*> units = std::move(rangeUnits_);
+    units.clear();
+    GetSkillRangeBattleUnitItemList(target, units);
+    const bool hit = !units.empty();
+    if (hit) {
+        ++applicationCount;
+        DoSkillResult(units);
+        if (!isGenerateEffectOnce) {
+            GenerateSkillEffect(units);
+            isGenerateEffectOnce = true;
+        }
     }
-    return true;
+    rangeUnits_ = std::move(units);
+    return hit;
 }
 
 PreBattleUnitItem* SkillController::GetSkillTarget() const {
@@ -144,8 +151,13 @@ PreBattleUnitItem* SkillController::GetSkillTarget() const {
 
 std::vector<PreBattleUnitItem*> SkillController::GetSkillRangeBattleUnitItemList(PreBattleUnitItem* t) const {
     std::vector<PreBattleUnitItem*> out;
+    GetSkillRangeBattleUnitItemList(t, out);
+    return out;
+}
+
+void SkillController::GetSkillRangeBattleUnitItemList(PreBattleUnitItem* t, std::vector<PreBattleUnitItem*>& out) const {
     PreBattleUnitItem* owner = OwnerUnit();
-    if (!skillData || !owner || !t) return out;
+    if (!skillData || !owner || !t) return;
     const float r = skillData->rangeValue;
     const BattleSide& mates = *owner->teammateBattleUnitItemList;
     const BattleSide& enemies = *owner->enemyBattleUnitItemList;
@@ -180,7 +192,6 @@ std::vector<PreBattleUnitItem*> SkillController::GetSkillRangeBattleUnitItemList
         case enSkillRangeType::AxisYTeammate: bandX(mates); break;
         case enSkillRangeType::AxisYEnemy: bandX(enemies); break;
     }
-    return out;
 }
 
 float SkillController::GetSkillResultValue(PreBattleUnitItem* u) const {

@@ -36,6 +36,8 @@ public:
     bool DoUseSkillToTarget();
     PreBattleUnitItem* GetSkillTarget() const;
     std::vector<PreBattleUnitItem*> GetSkillRangeBattleUnitItemList(PreBattleUnitItem* target) const;
+    // The same units, appended to `out`.
+    void GetSkillRangeBattleUnitItemList(PreBattleUnitItem* target, std::vector<PreBattleUnitItem*>& out) const;
     float GetSkillResultValue(PreBattleUnitItem* unit) const;
     void DoSkillResult(const std::vector<PreBattleUnitItem*>& units);
     // A tap on the god-skill button: 0 cast, -1 the hero is dead (nothing happens), -2 still cooling
@@ -51,6 +53,8 @@ public:
     int applicationCount = 0;  // applications that hit at least one unit
 
 private:
+    // Room for the units a cast hits, kept between casts so that a cast allocates nothing.
+    std::vector<PreBattleUnitItem*> rangeUnits_;
     engine::Routine AutoRoutine();
     engine::Routine LastingCast();
     PreBattleUnitItem* OwnerUnit() const;

@@ -3,6 +3,8 @@
 // moves, joins, departures, changes of body and step ends, on places chosen to make ties, exact
 // whole distances, far units and cells left behind common.
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <random>
 
@@ -109,6 +111,17 @@ void Exercise(BattleSideTest& test, BattleSide& side, BattleSide& other, const L
             }
             side.Near(*u, r, got);
             ASSERT_EQ(got, expected) << "radius " << r;
+            // The separation push adds up the found units in that order: the same bits.
+            Vec3 push{0.25f, -0.5f, 0.0f};
+            for (PreBattleUnitItem* v : expected) {
+                const Vec3 away = u->Position() - v->Position();
+                const float d = std::sqrt(away.x * away.x + away.y * away.y + away.z * away.z);
+                push = push + away * (1.0f / d) * (100.0f / d);
+            }
+            const Vec3 pushed = side.AddSeparation(*u, r, 100.0f, {0.25f, -0.5f, 0.0f}, got);
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(pushed.x), std::bit_cast<std::uint32_t>(push.x)) << "radius " << r;
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(pushed.y), std::bit_cast<std::uint32_t>(push.y)) << "radius " << r;
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(pushed.z), std::bit_cast<std::uint32_t>(push.z)) << "radius " << r;
         } else if (op < 0.82f && !model.empty()) {
             const int n = std::uniform_int_distribution<int>(1, 4)(rng);
             side.First(n, got);
