@@ -802,7 +802,7 @@ int BattleSide::SortBy(const PreBattleUnitItem& sorter) {
     return best;
 }
 
-PreBattleUnitItem* BattleSide::front() const {
+PreBattleUnitItem* BattleSide::FrontOfOrder() const {
     if (items_.empty()) return nullptr;
     if (pendCount_ > 0) return items_[PendingHead()];
     if (sorts_.empty()) return items_.front();

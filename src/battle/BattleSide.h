@@ -43,7 +43,11 @@ public:
     // The list in its current order (applies the recorded sorts first).
     List::const_iterator begin() const;
     List::const_iterator end() const;
-    PreBattleUnitItem* front() const;
+    PreBattleUnitItem* front() const {
+        // (Inline for the usual case, a small side whose latest sort found one nearest unit.)
+        if (pendCount_ > 0 && pendHead_ >= 0 && !items_.empty()) return items_[static_cast<std::size_t>(pendHead_)];
+        return FrontOfOrder();
+    }
     PreBattleUnitItem* back() const;
     PreBattleUnitItem* operator[](std::size_t i) const;
     PreBattleUnitItem* at(std::size_t i) const { return Ordered().at(i); }
@@ -226,6 +230,7 @@ private:
     void Settle() const;
     // The position of the first unit in the order the pending sorts leave.
     std::size_t PendingHead() const;
+    PreBattleUnitItem* FrontOfOrder() const;  // front() in general
     std::uint64_t lastMoveSeq_ = 0;
     mutable bool movesRecorded_ = false;  // some unit has moves of this step recorded
     // Cells of the covered box [minCx_, maxCx_] x [minCy_, maxCy_], row by row.
