@@ -1003,12 +1003,7 @@ Vec3 BattleSide::AddSeparation(const PreBattleUnitItem& unit, float radius, floa
     const Vec3 at = unit.position_;
     // (A place Near found passes the radius test, d2 > 0 included.)
     auto push = [&](Vec3 away, float d2) {
-        // (d2 > 0: the bare square root instruction, no check for errno.)
-#if defined(__SSE2__)
-        const float d = _mm_cvtss_f32(_mm_sqrt_ss(_mm_set_ss(d2)));
-#else
         const float d = std::sqrt(d2);
-#endif
         dir = dir + away * (1.0f / d) * (strength / d);
     };
     if (!Large() && sorts_.empty()) {

@@ -2,9 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#if defined(__SSE2__)
-#include <xmmintrin.h>
-#endif
 
 #include "battle/BattleField.h"
 #include "battle/BattleUnitBase.h"
@@ -24,18 +21,10 @@ const std::string kMove(GameDatas::MoveAnimationName);
 const std::string kAttack(GameDatas::AttackAnimationName);
 const std::string kDie(GameDatas::DieAnimationName);
 
-// The square root of a sum of squares (never negative): the bare instruction, no check for errno.
-float RootOfSquares(float v) {
-#if defined(__SSE2__)
-    return _mm_cvtss_f32(_mm_sqrt_ss(_mm_set_ss(v)));
-#else
-    return std::sqrt(v);
-#endif
-}
-float Length3(Vec3 v) { return RootOfSquares(v.x * v.x + v.y * v.y + v.z * v.z); }
+float Length3(Vec3 v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 float Distance3(Vec3 a, Vec3 b) {
     const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
-    return RootOfSquares(dx * dx + dy * dy + dz * dz);
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
 }  // namespace
