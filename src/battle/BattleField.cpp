@@ -342,8 +342,14 @@ void BattleField::Step() {
     for (std::size_t i = 0; i < contacts && i < contactSteppers_.size(); ++i) {
         if (BattleStepped* s = contactSteppers_[i]) s->StepContacts();
     }
-    for (std::size_t i = 0; i < animated && i < animationSteppers_.size(); ++i) {
-        if (PreBattleUnitItem* u = animationSteppers_[i]) u->StepAnimation(kStep);
+    // (The list only grows during the step, and may move then: a completion can bring in a unit. It is
+    // read afresh after each.)
+    PreBattleUnitItem* const* units = animationSteppers_.data();
+    for (std::size_t i = 0; i < animated; ++i) {
+        PreBattleUnitItem* u = units[i];
+        if (!u || u->animation_.Step(kStep)) continue;
+        u->StepAnimation(kStep);
+        units = animationSteppers_.data();
     }
     --steppingDepth_;
     if (steppingDepth_ == 0 && steppersDirty_) {

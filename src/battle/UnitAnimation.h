@@ -49,15 +49,20 @@ public:
 
     // Moves on by `seconds`; onComplete(context) runs at each completion (it may start another animation).
     void Advance(float seconds, void (*onComplete)(void*), void* context) {
-        // Most steps complete nothing: they only move the time on. (Nothing passes the end while no
-        // animation plays; the long way sees to that and to steps that do not go forward.)
+        if (Step(seconds)) return;
+        if (!(seconds > 0.0f) || !playing_) return;
+        Complete(seconds, onComplete, context);
+    }
+    // Advance for a step that completes nothing, the usual one: it only moves the time on and says
+    // so (false: the step would complete something, or does not go forward; nothing has changed).
+    // (Nothing passes the end while no animation plays.)
+    bool Step(float seconds) {
         const float t = time_ + seconds;
         if (t < end_ && seconds > 0.0f) {
             time_ = t;
-            return;
+            return true;
         }
-        if (!(seconds > 0.0f) || !playing_) return;
-        Complete(seconds, onComplete, context);
+        return false;
     }
 
 private:
