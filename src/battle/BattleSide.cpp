@@ -498,13 +498,16 @@ void BattleSide::EdgeKeys(Vec3 at, int halfWidth, std::size_t count, int* keys) 
 #if defined(__SSE2__)
     const __m128 ax = _mm_set1_ps(at.x), ay = _mm_set1_ps(at.y), az = _mm_set1_ps(at.z);
     const __m128i own = _mm_set1_epi32(halfWidth);
+    // (The lists' places taken once: the stores below may alias anything as far as the compiler knows.)
+    const float *fx = flatX_.data(), *fy = flatY_.data(), *fz = flatZ_.data();
+    const int* fh = flatHalf_.data();
     for (std::size_t i = 0; i < count; i += 4) {
-        const __m128 dx = _mm_sub_ps(ax, _mm_loadu_ps(flatX_.data() + i));
-        const __m128 dy = _mm_sub_ps(ay, _mm_loadu_ps(flatY_.data() + i));
-        const __m128 dz = _mm_sub_ps(az, _mm_loadu_ps(flatZ_.data() + i));
+        const __m128 dx = _mm_sub_ps(ax, _mm_loadu_ps(fx + i));
+        const __m128 dy = _mm_sub_ps(ay, _mm_loadu_ps(fy + i));
+        const __m128 dz = _mm_sub_ps(az, _mm_loadu_ps(fz + i));
         const __m128 d2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
         const __m128i whole = _mm_cvttps_epi32(_mm_sqrt_ps(d2));
-        const __m128i half = _mm_loadu_si128(reinterpret_cast<const __m128i*>(flatHalf_.data() + i));
+        const __m128i half = _mm_loadu_si128(reinterpret_cast<const __m128i*>(fh + i));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(keys + i), _mm_sub_epi32(_mm_sub_epi32(whole, own), half));
     }
 #else
